@@ -1,0 +1,89 @@
+#include <unordered_map>
+
+#include "display/cp437.h"
+
+namespace cga {
+
+namespace {
+
+void append_utf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+}  // namespace
+
+std::string cp437_to_utf8(uint8_t code) {
+  std::string out;
+  // 00 draws blank; keep text dumps free of NUL bytes.
+  append_utf8(out, code == 0 ? U' ' : kCp437[code]);
+  return out;
+}
+
+std::string cp437_to_utf8(std::string_view bytes) {
+  std::string out;
+  for (char c : bytes) out += cp437_to_utf8(static_cast<uint8_t>(c));
+  return out;
+}
+
+std::optional<uint8_t> unicode_to_cp437(char32_t cp) {
+  if (cp < 0x80) return static_cast<uint8_t>(cp);
+  static const std::unordered_map<char32_t, uint8_t> reverse = [] {
+    std::unordered_map<char32_t, uint8_t> out;
+    for (int code = 255; code >= 1; --code)
+      if (kCp437[code] >= 0x80) out[kCp437[code]] = static_cast<uint8_t>(code);
+    out[U'\u00DF'] = 0xE1;  // E1 serves as both sharp s and beta
+    out[U'\u03B2'] = 0xE1;
+    out[U'\u00B5'] = 0xE6;
+    out[U'\u03BC'] = 0xE6;
+    return out;
+  }();
+  const auto it = reverse.find(cp);
+  if (it == reverse.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<std::string> utf8_to_cp437(std::string_view text) {
+  std::string out;
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<uint8_t>(text[i]);
+    char32_t cp = 0;
+    int extra = 0;
+    if (lead < 0x80) {
+      cp = lead;
+    } else if ((lead & 0xE0) == 0xC0) {
+      cp = lead & 0x1F;
+      extra = 1;
+    } else if ((lead & 0xF0) == 0xE0) {
+      cp = lead & 0x0F;
+      extra = 2;
+    } else if ((lead & 0xF8) == 0xF0) {
+      cp = lead & 0x07;
+      extra = 3;
+    } else {
+      return std::nullopt;
+    }
+    if (i + static_cast<size_t>(extra) >= text.size() && extra > 0) return std::nullopt;
+    for (int k = 1; k <= extra; ++k) {
+      const auto b = static_cast<uint8_t>(text[i + static_cast<size_t>(k)]);
+      if ((b & 0xC0) != 0x80) return std::nullopt;
+      cp = (cp << 6) | (b & 0x3F);
+    }
+    i += static_cast<size_t>(extra) + 1;
+    const auto code = unicode_to_cp437(cp);
+    if (!code) return std::nullopt;
+    out += static_cast<char>(*code);
+  }
+  return out;
+}
+
+}  // namespace cga

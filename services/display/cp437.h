@@ -1,0 +1,23 @@
+// Code page 437 as Unicode: the glyphs the adapter draws for every byte,
+// control codes included.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace cga {
+
+extern const std::array<char16_t, 256> kCp437;
+
+// The UTF-8 form of what byte `code` shows.
+std::string cp437_to_utf8(uint8_t code);
+std::string cp437_to_utf8(std::string_view bytes);
+// The byte that shows `codepoint`, if code page 437 has it. Plain ASCII
+// characters map to themselves, not to the control-code glyphs.
+std::optional<uint8_t> unicode_to_cp437(char32_t codepoint);
+// UTF-8 text to bytes of code page 437; nullopt if a character has none.
+std::optional<std::string> utf8_to_cp437(std::string_view text);
+}  // namespace cga

@@ -1,0 +1,52 @@
+// The picture: a pure function from the adapter's state and a frame count to
+// a frame of RGB pixels, border included, and the text that the screen shows.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "machine/video.h"
+
+namespace cga {
+
+// 704 x 240 frame pixels: the 640 x 200 active area at (32, 20) and the part
+// of the border (overscan) that stays inside the non-blank signal in every mode.
+struct Frame {
+  static constexpr int kWidth = 704;
+  static constexpr int kHeight = 240;
+  static constexpr int kActiveX = 32;
+  static constexpr int kActiveY = 20;
+  std::vector<uint32_t> pixels = std::vector<uint32_t>(kWidth * kHeight);  // 0xRRGGBB
+  uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * kWidth + x]; }
+  friend bool operator==(const Frame&, const Frame&) = default;
+};
+
+// The 16 RGBI colours, as 0xRRGGBB (colour 6 is the monitor's brown).
+extern const std::array<uint32_t, 16> kPalette;
+
+// Blinking text shows for 16 frames and hides for 16; the cursor blinks at
+// twice that rate.
+inline constexpr int kBlinkFrames = 16;
+inline constexpr int kCursorBlinkFrames = 8;
+
+void render(const VideoAdapter& video, uint64_t frame_count, Frame& out);
+Frame render(const VideoAdapter& video, uint64_t frame_count);
+
+// The text geometry the CRT controller defines: columns from R1, rows from R6.
+struct TextGeometry {
+  int columns = 0;
+  int rows = 0;
+};
+TextGeometry text_geometry(const VideoAdapter& video);
+
+// The character codes shown, one string of `columns` bytes per row. In the
+// graphics modes each 8x8 cell is matched against the character set (a cell
+// that matches no glyph reads as a blank).
+std::vector<std::string> screen_rows(const VideoAdapter& video);
+
+// The code of the glyph drawn by these 8 rows of pixels, or -1.
+int match_glyph(const std::array<uint8_t, 8>& rows);
+
+}  // namespace cga

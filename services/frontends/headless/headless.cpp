@@ -1,0 +1,19 @@
+// The headless front-end: no picture, no sound, no keys of its own, and no
+// sleeping. Machine time runs as fast as the processor allows; the key
+// script and the dumps are everything.
+#include "runner/frontend.h"
+
+namespace cga {
+
+namespace {
+
+class HeadlessFrontend : public Frontend {
+ public:
+  void on_time(Machine&) override {}
+};
+
+}  // namespace
+
+std::unique_ptr<Frontend> make_headless_frontend(const Options&) { return std::make_unique<HeadlessFrontend>(); }
+
+}  // namespace cga

@@ -1,0 +1,49 @@
+#include "machine/machine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace cga {
+
+Machine::Machine() { video_.reset(); }
+
+void Machine::advance(uint64_t us) {
+  // Step at most a frame at a time so that a front-end can show frames and
+  // deliver keys in the middle of a long pause. A host that calls back into
+  // the clock only moves time on; it is not told again.
+  const auto frame = static_cast<uint64_t>(kFrameMicroseconds);
+  while (us > 0) {
+    const uint64_t step = std::min(us, frame);
+    now_us_ += step;
+    us -= step;
+    if (host_ != nullptr && !in_host_) {
+      in_host_ = true;
+      struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+      } reset{in_host_};
+      host_->on_time(*this);
+    }
+  }
+}
+
+void Machine::port_out(uint16_t port, uint8_t value) {
+  if (video_.port_out(port, value)) return;
+  if (port == 0x21) {
+    pic_mask_ = value;
+    // Bit 1 masks IRQ1: the keyboard keeps what is typed until it is cleared.
+    const int dropped = keyboard_.set_gate_closed((value & 0x02) != 0);
+    for (int i = 0; i < dropped; ++i) full_buffer_beep();
+  }
+}
+
+void Machine::press_key(KeyCode key) {
+  if (keyboard_.press(key) == Keyboard::Arrival::dropped_full) full_buffer_beep();
+}
+
+void Machine::full_buffer_beep() {
+  // The BIOS's short beep for a key that does not fit: about 1/8 second.
+  speaker_.play(now_us_, 125000, 880.0);
+}
+
+}  // namespace cga

@@ -1,0 +1,75 @@
+// The emulated PC as the programs see it: the adapter, the keyboard, the
+// speaker, the interrupt controller's mask register and the one machine clock.
+// Nothing here knows about the host; front-ends attach through `Host`.
+#pragma once
+
+#include <cstdint>
+
+#include "machine/keyboard.h"
+#include "machine/speaker.h"
+#include "machine/video.h"
+
+namespace cga {
+
+class Machine;
+
+// A front-end's view of the running machine. `on_time` is called every time
+// machine time has moved on (at most one frame period at a time): the
+// front-end delivers keys that are due, presents frames, keeps machine time in
+// step with the wall clock, or ends the run by throwing.
+class Host {
+ public:
+  virtual ~Host() = default;
+  virtual void on_time(Machine& machine) = 0;
+};
+
+class Machine {
+ public:
+  // 14.31818 MHz dot clock over 912 x 262 dots: 59.92 frames a second.
+  static constexpr double kFrameMicroseconds = 912.0 * 262.0 / 14.318181818;
+
+  Machine();
+
+  void set_host(Host* host) { host_ = host; }
+
+  // --- clock
+  uint64_t now_us() const { return now_us_; }
+  double now_seconds() const { return static_cast<double>(now_us_) / 1e6; }
+  uint64_t frame_count() const { return frame_at(now_us_); }
+  static uint64_t frame_at(uint64_t us) { return static_cast<uint64_t>(static_cast<double>(us) / kFrameMicroseconds); }
+  // Lets `us` microseconds of machine time pass, telling the host as it goes.
+  void advance(uint64_t us);
+  // Lets machine time pass until `us` (no-op when already there).
+  void advance_to(uint64_t us) {
+    if (us > now_us_) advance(us - now_us_);
+  }
+
+  // --- devices
+  VideoAdapter& video() { return video_; }
+  const VideoAdapter& video() const { return video_; }
+  Keyboard& keyboard() { return keyboard_; }
+  const Keyboard& keyboard() const { return keyboard_; }
+  Speaker& speaker() { return speaker_; }
+  const Speaker& speaker() const { return speaker_; }
+
+  // --- port bus: the adapter at 3D0-3DF, the 8259A's mask at 21;
+  // writes to any other port are ignored, as on the PC.
+  void port_out(uint16_t port, uint8_t value);
+  uint8_t pic_mask() const { return pic_mask_; }
+
+  // A keystroke from the keyboard, as INT 9 would store it.
+  void press_key(KeyCode key);
+
+ private:
+  void full_buffer_beep();
+
+  VideoAdapter video_;
+  Keyboard keyboard_;
+  Speaker speaker_;
+  uint8_t pic_mask_ = 0;
+  uint64_t now_us_ = 0;
+  Host* host_ = nullptr;
+  bool in_host_ = false;
+};
+
+}  // namespace cga

@@ -1,0 +1,33 @@
+// The PC speaker as a timeline of square-wave tones in machine time.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace cga {
+
+struct Tone {
+  uint64_t start_us = 0;
+  uint64_t length_us = 0;
+  double hertz = 0;
+  uint64_t end_us() const { return start_us + length_us; }
+};
+
+class Speaker {
+ public:
+  // Timer 2 is clocked at 1193182 Hz and one BIOS tick is 65536 of its counts.
+  static constexpr double kTimerHz = 1193182.0;
+  static constexpr double kTickSeconds = 65536.0 / kTimerHz;
+
+  // Starts a tone at `start_us`; tones never overlap, the caller waits for
+  // `busy_until()` first.
+  void play(uint64_t start_us, uint64_t length_us, double hertz);
+  uint64_t busy_until() const { return busy_until_; }
+  const std::vector<Tone>& tones() const { return tones_; }
+
+ private:
+  std::vector<Tone> tones_;
+  uint64_t busy_until_ = 0;
+};
+
+}  // namespace cga

@@ -1,0 +1,51 @@
+// The colour graphics adapter: 16 KiB of video memory, the 6845 CRT controller
+// and the two write-only registers at 3D8 (mode control) and 3D9 (colour select).
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace cga {
+
+inline constexpr int kVideoMemorySize = 0x4000;  // 16 KiB at segment B800
+inline constexpr int kCrtcRegisterCount = 18;     // R0 to R17
+
+// Mode control register (3D8) bits.
+namespace mode_bits {
+inline constexpr uint8_t hires_text = 0x01;  // 80 columns (0: 40)
+inline constexpr uint8_t graphics = 0x02;    // 320x200 graphics
+inline constexpr uint8_t bw = 0x04;          // colour burst off; in 320x200 the cyan/red/white set
+inline constexpr uint8_t enable = 0x08;      // video on
+inline constexpr uint8_t hires_gfx = 0x10;   // 640x200 graphics (with `graphics`)
+inline constexpr uint8_t blink = 0x20;       // attribute bit 7 blinks (0: bright background)
+}  // namespace mode_bits
+
+// What a BIOS mode set loads: the CRTC table, 3D8 and 3D9.
+enum class VideoMode { text40, text80, graphics320, graphics640 };
+
+struct VideoAdapter {
+  std::array<uint8_t, kVideoMemorySize> memory{};
+  std::array<uint8_t, kCrtcRegisterCount> crtc{};
+  uint8_t crtc_index = 0;     // last value written to 3D4 (only the low 5 bits select)
+  uint8_t mode_control = 0;   // 3D8
+  uint8_t color_select = 0;   // 3D9: border / background in bits 0-3, bit 4 intensity, bit 5 palette
+
+  void reset();
+  // Loads the registers the PC's video services load for the mode; leaves memory alone.
+  void load_mode(VideoMode mode);
+
+  // Port I/O for 3D0-3DF; returns false when the port is not the adapter's.
+  bool port_out(uint16_t port, uint8_t value);
+
+  // Helpers over the registers; the display recomputes everything from these.
+  bool graphics() const { return mode_control & mode_bits::graphics; }
+  bool hires_graphics() const { return graphics() && (mode_control & mode_bits::hires_gfx); }
+  int border() const { return color_select & 0x0F; }
+  uint16_t start_address() const { return static_cast<uint16_t>(((crtc[12] & 0x3F) << 8) | crtc[13]); }
+  uint16_t cursor_address() const { return static_cast<uint16_t>(((crtc[14] & 0x3F) << 8) | crtc[15]); }
+  void set_cursor_address(uint16_t address);
+  // R10 bits 5-6 = 01 hides the cursor on the CGA.
+  bool cursor_hidden() const { return (crtc[10] & 0x60) == 0x20; }
+};
+
+}  // namespace cga

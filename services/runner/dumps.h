@@ -1,0 +1,31 @@
+// What a run leaves behind: the screen as text, the video memory, the state
+// as JSON, the frame as PNG, the tone log and the speaker as a WAV file.
+#pragma once
+
+#include <string>
+
+#include "machine/machine.h"
+#include "runtime/runtime.h"
+
+namespace cga {
+
+struct RunStatus {
+  bool ended = false;     // the program has ended
+  std::string report;     // a failing service's report
+};
+
+std::string screen_text(const Machine& machine);                 // UTF-8, a line a row
+std::string state_json(const Machine& machine, const Runtime& runtime, const RunStatus& status);
+std::string tone_log(const Machine& machine);
+
+// Each throws std::runtime_error with a one-line message when the file
+// cannot be written; a file is written beside its name and renamed into
+// place, so a failure never leaves half a file.
+void write_file(const std::string& path, const std::string& bytes);
+void write_png(const std::string& path, const Machine& machine);
+void write_wav(const std::string& path, const Machine& machine);
+// NAME.txt, NAME.bin, NAME.json and NAME.png in `folder`.
+void write_snapshot(const std::string& folder, const std::string& name, const Machine& machine,
+                    const Runtime& runtime, const RunStatus& status);
+
+}  // namespace cga

@@ -1,0 +1,50 @@
+#include <CLI/CLI.hpp>
+#include <cctype>
+#include <map>
+
+#include "runner/options.h"
+
+namespace cga {
+
+Options parse_options(const std::string& program_name, int argc, const char* const* argv) {
+  Options o;
+  std::string lower;
+  for (char c : program_name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  CLI::App app{program_name + " on an emulated PC with a colour graphics adapter", lower};
+  app.set_version_flag("--version", "1.0");
+  const std::map<std::string, FrontendKind> kinds = {{"auto", FrontendKind::automatic},
+                                                     {"window", FrontendKind::window},
+                                                     {"terminal", FrontendKind::terminal},
+                                                     {"headless", FrontendKind::headless}};
+  app.add_option("--frontend", o.frontend, "auto, window, terminal or headless")
+      ->transform(CLI::CheckedTransformer(kinds, CLI::ignore_case));
+  app.add_option("--keys", o.keys_file, "key script to play")->check(CLI::ExistingFile);
+  app.add_option("--speed", o.speed, "machine time per wall time in the window and the terminal")
+      ->check(CLI::PositiveNumber);
+  app.add_option("--run-for", o.run_for, "stop after this many seconds of machine time (headless: 600)")
+      ->check(CLI::PositiveNumber);
+  app.add_option("--out", o.out_dir, "folder for snapshots and screenshots")->check(CLI::ExistingDirectory);
+  app.add_option("--dump-text", o.dump_text, "at the end: the screen's text, UTF-8, a line a row");
+  app.add_option("--dump-memory", o.dump_memory, "at the end: the 16384 bytes of video memory");
+  app.add_option("--dump-state", o.dump_state, "at the end: the machine state as JSON");
+  app.add_option("--screenshot", o.screenshot, "at the end: the frame as PNG, border included");
+  app.add_option("--tones", o.tones, "at the end: the tones, a line each: start, hertz, length");
+  app.add_option("--wav", o.wav, "at the end: the speaker as a 44100 Hz WAV file");
+  app.add_option("--scale", o.scale, "window size, times 704 by 576")->check(CLI::PositiveNumber);
+  app.add_flag("--mute", o.mute, "no sound in the window");
+  app.add_flag("--exit-at-end", o.exit_at_end, "close the window as soon as the program ends");
+  app.add_option("--terminal-graphics", o.terminal_graphics, "auto, symbols, sixel or kitty")
+      ->check(CLI::IsMember({"auto", "symbols", "sixel", "kitty"}));
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    throw OptionsExit{0, app.help()};
+  } catch (const CLI::CallForVersion&) {
+    throw OptionsExit{0, lower + " 1.0\n"};
+  } catch (const CLI::ParseError& e) {
+    throw OptionsExit{2, lower + ": " + e.what() + "\n"};
+  }
+  return o;
+}
+
+}  // namespace cga

@@ -1,0 +1,44 @@
+// The runner's options: every program takes these and no options of its own.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace cga {
+
+enum class FrontendKind { automatic, window, terminal, headless };
+
+struct Options {
+  FrontendKind frontend = FrontendKind::automatic;
+  std::string keys_file;               // key script
+  double speed = 1.0;                  // machine time per wall time (real-time front-ends)
+  std::optional<double> run_for;       // seconds of machine time; headless default 600
+  std::string out_dir = ".";           // snapshots, screenshots (F12)
+  std::string dump_text, dump_memory, dump_state, screenshot, tones, wav;
+  // window
+  std::optional<double> scale;
+  bool mute = false;
+  bool exit_at_end = false;
+  // terminal
+  std::string terminal_graphics = "auto";  // auto|symbols|sixel|kitty
+
+  bool any_dump() const {
+    return !dump_text.empty() || !dump_memory.empty() || !dump_state.empty() || !screenshot.empty() ||
+           !tones.empty() || !wav.empty();
+  }
+};
+
+}  // namespace cga
+
+namespace cga {
+
+// Parses the command line. Returns the options, or throws OptionsExit with
+// the status and message to print (--help prints usage and exits 0; a bad
+// option exits 2).
+struct OptionsExit {
+  int status;
+  std::string message;
+};
+Options parse_options(const std::string& program_name, int argc, const char* const* argv);
+
+}  // namespace cga

@@ -1,0 +1,144 @@
+#include "runner/runner.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "runner/dumps.h"
+#include "runner/frontend.h"
+#include "runner/options.h"
+#include "runner/session.h"
+
+namespace cga {
+
+namespace {
+
+constexpr double kHeadlessRunFor = 600.0;
+
+bool display_present() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
+FrontendKind choose(FrontendKind asked) {
+  if (asked != FrontendKind::automatic) return asked;
+  if (window_frontend_available() && display_present()) return FrontendKind::window;
+  if (terminal_frontend_available() && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return FrontendKind::terminal;
+  return FrontendKind::headless;
+}
+
+// The dumps that the options ask for, at the end of the run.
+void write_dumps(const Options& o, const Machine& machine, const Runtime& runtime, const RunStatus& status) {
+  if (!o.dump_text.empty()) write_file(o.dump_text, screen_text(machine));
+  if (!o.dump_memory.empty()) {
+    const auto& memory = machine.video().memory;
+    write_file(o.dump_memory, std::string(memory.begin(), memory.end()));
+  }
+  if (!o.dump_state.empty()) write_file(o.dump_state, state_json(machine, runtime, status));
+  if (!o.screenshot.empty()) write_png(o.screenshot, machine);
+  if (!o.tones.empty()) write_file(o.tones, tone_log(machine));
+  if (!o.wav.empty()) write_wav(o.wav, machine);
+}
+
+}  // namespace
+
+int run_program(const Program& program, int argc, char** argv) {
+  Options options;
+  try {
+    options = parse_options(program.name, argc, argv);
+  } catch (const OptionsExit& exit) {
+    (exit.status == 0 ? std::cout : std::cerr) << exit.message;
+    return exit.status;
+  }
+  const std::string lower = [&] {
+    std::string s;
+    for (const char* c = program.name; *c; ++c) s += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+    return s;
+  }();
+
+  std::vector<ScriptCommand> script;
+  if (!options.keys_file.empty()) {
+    try {
+      script = load_script(options.keys_file);
+    } catch (const ScriptError& e) {
+      std::cerr << lower << ": " << e.what() << "\n";
+      return kExitUsage;
+    }
+  }
+
+  const FrontendKind kind = choose(options.frontend);
+  if (kind == FrontendKind::headless && !options.run_for) options.run_for = kHeadlessRunFor;
+  std::unique_ptr<Frontend> frontend;
+  try {
+    if (kind == FrontendKind::window) frontend = make_window_frontend(options, program.name);
+    else if (kind == FrontendKind::terminal) frontend = make_terminal_frontend(options, program.name);
+    else frontend = make_headless_frontend(options);
+  } catch (const std::exception& e) {
+    std::cerr << lower << ": " << e.what() << "\n";
+    return kExitUsage;
+  }
+
+  Machine machine;
+  Runtime runtime(machine, program.data);
+  Session session(*frontend, std::move(script), options.run_for, options.out_dir, runtime);
+  machine.set_host(&session);
+
+  int status = kExitEnded;
+  RunEnd end{program.name, 0, {}};
+  try {
+    Runtime::Scope scope(runtime);
+    try {
+      program.main();
+    } catch (const ProgramEnded&) {
+    }
+    session.status().ended = true;
+  } catch (const ServiceError& e) {
+    status = kExitFailed;
+    end.report = e.what();
+    session.status().ended = true;
+    session.status().report = e.what();
+    runtime.show_report(e.what());
+  } catch (const RunStopped& stop) {
+    status = stop.reason == RunStopped::Reason::run_for ? kExitRunFor
+             : stop.reason == RunStopped::Reason::closed ? kExitClosed
+                                                         : 128 + stop.signal_number;
+  } catch (const std::exception& e) {
+    // A fault of the program's own code, not of a service: report it the same way.
+    status = kExitFailed;
+    end.report = std::string(program.name) + ": " + e.what();
+    session.status().ended = true;
+    session.status().report = end.report;
+    runtime.show_report(end.report);
+  }
+  machine.set_host(nullptr);
+  if (status != kExitFailed && session.waiting_for_text()) status = kExitWaitText;
+  if (!end.report.empty()) std::cerr << lower << ": " << end.report << "\n";
+
+  end.exit_status = status;
+  try {
+    frontend->at_end(machine, end);
+  } catch (const RunStopped&) {
+    // Closed while showing the last screen: the run is over either way.
+  }
+  try {
+    write_dumps(options, machine, runtime, session.status());
+  } catch (const std::exception& e) {
+    std::cerr << lower << ": " << e.what() << "\n";
+    if (status == kExitEnded) status = kExitFailed;
+  }
+  if (kind == FrontendKind::headless && !options.any_dump()) std::cout << screen_text(machine);
+  if (status == kExitWaitText) std::cerr << lower << ": the key script's wait-text was not met before the end\n";
+  return status;
+}
+
+int run_program(const Program& program, const std::vector<std::string>& args) {
+  std::vector<const char*> argv{program.name};
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  argv.push_back(nullptr);
+  return run_program(program, static_cast<int>(argv.size() - 1), const_cast<char**>(argv.data()));
+}
+
+}  // namespace cga

@@ -1,0 +1,41 @@
+// The host of one run: plays the key script in machine time, stops the run
+// after --run-for, and hands every moment to the front-end.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "runner/dumps.h"
+#include "runner/frontend.h"
+#include "runner/script.h"
+
+namespace cga {
+
+class Session : public Host {
+ public:
+  Session(Frontend& frontend, std::vector<ScriptCommand> script, std::optional<double> run_for,
+          std::string out_dir, const Runtime& runtime);
+
+  void on_time(Machine& machine) override;
+
+  // A wait-text that was never met before the run ended.
+  bool waiting_for_text() const;
+  const RunStatus& status() const { return status_; }
+  RunStatus& status() { return status_; }
+
+ private:
+  void play_script(Machine& machine);
+  bool text_shown(const Machine& machine, const std::string& text);
+
+  Frontend& frontend_;
+  std::vector<ScriptCommand> script_;
+  size_t next_ = 0;
+  uint64_t due_us_ = 0;             // when the next command may run
+  uint64_t last_text_frame_ = ~0ull;  // wait-text looks once a frame
+  std::optional<uint64_t> stop_us_;
+  std::string out_dir_;
+  const Runtime& runtime_;
+  RunStatus status_;
+};
+
+}  // namespace cga

@@ -1,0 +1,65 @@
+#include "runtime/runtime.h"
+
+#include <cmath>
+
+namespace cga {
+
+namespace {
+thread_local Runtime* current_runtime = nullptr;
+
+// PCG32 (O'Neill): a small generator of good quality. A fixed seed gives the
+// same sequence on every run, as an unseeded generator did on the PC.
+constexpr uint64_t kRandomSeed = 0x853C49E6748FEA9BULL;
+constexpr uint64_t kRandomIncrement = 0xDA3E39CB94B95BDBULL;
+}  // namespace
+
+Runtime::Runtime(Machine& machine, const DataList* data)
+    : machine_(machine), data_(data), random_state_(kRandomSeed) {
+  sync_cursor();
+}
+
+Runtime& Runtime::current() {
+  if (current_runtime == nullptr) throw ServiceError("services", "called outside a program run");
+  return *current_runtime;
+}
+
+Runtime::Scope::Scope(Runtime& runtime) : previous_(current_runtime) { current_runtime = &runtime; }
+Runtime::Scope::~Scope() { current_runtime = previous_; }
+
+float Runtime::next_random() {
+  const uint64_t old = random_state_;
+  random_state_ = old * 6364136223846793005ULL + kRandomIncrement;
+  const auto xorshifted = static_cast<uint32_t>(((old >> 18u) ^ old) >> 27u);
+  const auto rot = static_cast<uint32_t>(old >> 59u);
+  const uint32_t value = (xorshifted >> rot) | (xorshifted << ((-rot) & 31));
+  // 24 bits fill a float's mantissa exactly: never rounds up to 1.0.
+  return static_cast<float>(value >> 8) * 0x1p-24f;
+}
+
+const DataItem& Runtime::next_data(const char* service) {
+  if (data_ == nullptr || data_position_ >= data_->size())
+    throw ServiceError(service, "no more items in the data list");
+  return (*data_)[data_position_++];
+}
+
+void Runtime::show_report(const std::string& report) {
+  try {
+    if (text_.column != 1) line_end();
+    write(report);
+    line_end();
+  } catch (const ServiceError&) {
+    // The screen is in no state to show it; the report still goes to stderr.
+  }
+}
+
+int whole_argument(const char* service, const char* what, float value, int lo, int hi) {
+  const std::string name = *what ? std::string(what) + " " : std::string();
+  if (std::isnan(value)) throw ServiceError(service, name + "is not a number");
+  const float rounded = std::round(value);
+  if (rounded < static_cast<float>(lo) || rounded > static_cast<float>(hi))
+    throw ServiceError(service, name + number_text(value) + " is outside " + std::to_string(lo) + " to " +
+                                    std::to_string(hi));
+  return static_cast<int>(rounded);
+}
+
+}  // namespace cga

@@ -1,0 +1,40 @@
+// Runs a program headlessly, in this process, from a key script, and hands
+// back everything the run left: exit status, screen text, state, video
+// memory, tones and standard streams.
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "runtime/program.h"
+
+namespace cga::test {
+
+struct RunResult {
+  int status = -1;
+  std::vector<std::string> rows;   // UTF-8, one string a row, full width
+  nlohmann::json state;
+  std::string memory;              // the 16384 bytes of video memory
+  std::string tones;               // the tone log
+  std::string err;                 // standard error
+  std::string folder;              // where the dumps and snapshots are
+  std::string row(int number) const { return rows.at(static_cast<size_t>(number - 1)); }  // from 1
+  uint8_t byte(int offset) const { return static_cast<uint8_t>(memory.at(static_cast<size_t>(offset))); }
+  // Character and attribute of a text cell (row and column from 1) in the
+  // standard layout from offset 0.
+  uint8_t char_at(int row, int column) const { return byte(((row - 1) * columns() + column - 1) * 2); }
+  uint8_t attr_at(int row, int column) const { return byte(((row - 1) * columns() + column - 1) * 2 + 1); }
+  int columns() const { return state.at("columns").get<int>(); }
+};
+
+// `script` is the key script's text; `args` are further runner options
+// (for example "--run-for", "30"). The dumps land in a fresh folder.
+RunResult run(const Program& program, const std::string& script, const std::vector<std::string>& args = {});
+
+// A fresh empty folder under the test temporary directory.
+std::string fresh_folder();
+std::string read_file(const std::string& path);
+
+}  // namespace cga::test
