@@ -29,13 +29,12 @@ std::string number_text(float value) {
   if (std::isinf(value)) return value < 0 ? "-Inf" : "Inf";
   if (value == 0) return "0";
   const double v = static_cast<double>(value);
-  const double magnitude = std::fabs(v);
   char buffer[64];
   // Round to 7 significant digits first, then decide the form from the result.
   std::snprintf(buffer, sizeof buffer, "%.6e", v);
   const double rounded = std::strtod(buffer, nullptr);
   const double rounded_magnitude = std::fabs(rounded);
-  if (rounded_magnitude >= 1e7 || magnitude < 0.01) {
+  if (rounded_magnitude >= 1e7 || rounded_magnitude < 0.01) {
     std::string mantissa(buffer, std::string(buffer).find('e'));
     mantissa = trim_fraction(mantissa);
     const int exponent = std::atoi(std::string(buffer).substr(std::string(buffer).find('e') + 1).c_str());

@@ -15,7 +15,9 @@ constexpr uint64_t kRandomIncrement = 0xDA3E39CB94B95BDBULL;
 
 Runtime::Runtime(Machine& machine, const DataList* data)
     : machine_(machine), data_(data), random_state_(kRandomSeed) {
-  sync_cursor();
+  // A program starts on the screen DOS leaves it: 80-column colour text,
+  // cleared, light grey on black, the cursor at the top left.
+  set_screen(0, 0, 0, 0);
 }
 
 Runtime& Runtime::current() {
