@@ -57,18 +57,20 @@ void draw_text_line(const VideoAdapter& v, int row, int line, uint64_t frame_cou
     const uint16_t cell = static_cast<uint16_t>((v.start_address() + row * columns + c) & 0x3FFF);
     const uint8_t code = v.memory[(cell * 2) & 0x3FFF];
     const uint8_t attr = v.memory[(cell * 2 + 1) & 0x3FFF];
-    uint32_t fg = kPalette[attr & 0x0F];
-    uint32_t bg = blink_enabled ? kPalette[(attr >> 4) & 0x07] : kPalette[(attr >> 4) & 0x0F];
+    const uint32_t fg = kPalette[attr & 0x0F];
+    const uint32_t bg = blink_enabled ? kPalette[(attr >> 4) & 0x07] : kPalette[(attr >> 4) & 0x0F];
     uint8_t bits = glyph_line >= 0 ? kFont[code][glyph_line] : 0;
     if (blink_enabled && (attr & 0x80) && blink_off) bits = 0;
     if (cursor_on && cursor_line && cell == (cursor & 0x3FFF)) bits = 0xFF;
-    const int step = cw / 8;
-    for (int px = 0; px < 8; ++px) {
-      const uint32_t colour = (bits & (0x80 >> px)) ? fg : bg;
-      for (int k = 0; k < step; ++k) {
-        const int x = x0 + px * step + k;
-        if (x < max_x) out[x] = colour;
-      }
+    if (x0 + cw > max_x) {
+      for (int x = x0; x < max_x; ++x) out[x] = (bits & (0x80 >> ((x - x0) * 8 / cw))) ? fg : bg;
+      break;
+    }
+    uint32_t* p = out + x0;
+    if (cw == 8) {
+      for (int px = 0; px < 8; ++px) p[px] = (bits & (0x80 >> px)) ? fg : bg;
+    } else {
+      for (int px = 0; px < 8; ++px) p[2 * px] = p[2 * px + 1] = (bits & (0x80 >> px)) ? fg : bg;
     }
   }
 }

@@ -44,8 +44,8 @@ struct VideoAdapter {
   uint16_t start_address() const { return static_cast<uint16_t>(((crtc[12] & 0x3F) << 8) | crtc[13]); }
   uint16_t cursor_address() const { return static_cast<uint16_t>(((crtc[14] & 0x3F) << 8) | crtc[15]); }
   void set_cursor_address(uint16_t address);
-  // R10 bits 5-6 = 01 hides the cursor on the CGA.
-  bool cursor_hidden() const { return (crtc[10] & 0x60) == 0x20; }
+  // R10 bit 5 hides the cursor (the PC's services set 20 hex for no cursor).
+  bool cursor_hidden() const { return (crtc[10] & 0x20) != 0; }
 };
 
 }  // namespace cga

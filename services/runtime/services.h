@@ -69,6 +69,18 @@ void set_segment(float segment);
 void poke(float offset, float value);
 void port_out(float port, float value);
 
+// --- graphics (modes 1 and 2; pixels from (0, 0) at the top left, colour -1 is a colour left out)
+enum class LineForm { line, box, filled_box };                   // box: the outline; filled_box: solid
+void draw_circle(float x, float y, float radius, Arg colour = keep, Arg start = keep, Arg end = keep,
+                 Arg aspect = keep);                             // radians counter-clockwise; aspect 5/6 (mode 2: 5/12)
+void paint(float x, float y, Arg colour = keep, Arg border = keep);  // fills up to the border colour
+void draw_line(float x1, float y1, float x2, float y2, Arg colour = keep, LineForm form = LineForm::line);  // clipped
+float read_pixel(float x, float y);                              // the pixel's colour; -1 off the screen
+
+// --- files (DOS names in the current directory, any case)
+void save_memory(const std::string& name, float offset, float length);  // bytes of the current segment
+void load_memory(const std::string& name, Arg offset = keep);    // back where saved, or at `offset`
+
 // --- time and the program
 void count_pause(float count);                                   // an empty loop from 1 to count
 [[noreturn]] void end_program();                                 // back to DOS; the screen stays

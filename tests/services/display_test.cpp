@@ -127,7 +127,9 @@ TEST(CodePage437, BothWays) {
   for (int code = 1; code < 256; ++code) {
     if (code < 128 && code >= 32) continue;
     const auto back = utf8_to_cp437(cp437_to_utf8(static_cast<uint8_t>(code)));
-    if (code >= 128) EXPECT_EQ(back, std::string(1, static_cast<char>(code))) << code;
+    if (code >= 128) {
+      EXPECT_EQ(back, std::string(1, static_cast<char>(code))) << code;
+    }
   }
 }
 

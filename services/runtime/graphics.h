@@ -1,0 +1,72 @@
+// The pixels of the two graphics modes, read and written in the adapter's own
+// memory layout, for the graphics services (graphics_*.cpp).
+//
+//   graphics_pixels.cpp   Canvas, argument rules, read_pixel
+//   graphics_line.cpp     draw_line: lines, outline and filled boxes
+//   graphics_circle.cpp   draw_circle: ellipses and arcs
+//   graphics_paint.cpp    paint: the scan-line fill
+#pragma once
+
+#include <cstdint>
+
+#include "machine/video.h"
+#include "runtime/runtime.h"
+#include "runtime/services.h"
+
+namespace cga {
+
+// Even pixel rows from offset 0, odd ones from 0x2000, 80 bytes a row; the
+// leftmost pixel in the highest bits of its byte.
+inline int graphics_row_offset(int y) { return (y & 1) * 0x2000 + (y >> 1) * 80; }
+
+class Canvas {
+ public:
+  // The screen of the current mode; a service called in the text mode fails.
+  static Canvas of(Runtime& rt, const char* service);
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  int bits() const { return bits_; }   // 2 in mode 1, 1 in mode 2
+  int max_colour() const { return (1 << bits_) - 1; }
+  bool on_screen(int x, int y) const { return x >= 0 && x < width_ && y >= 0 && y < height_; }
+
+  int get(int x, int y) const {
+    const int per_byte = 8 / bits_;
+    const int shift = 8 - bits_ * (x % per_byte + 1);
+    return (memory()[graphics_row_offset(y) + x / per_byte] >> shift) & max_colour();
+  }
+  void put(int x, int y, int colour) {
+    const int per_byte = 8 / bits_;
+    const int shift = 8 - bits_ * (x % per_byte + 1);
+    uint8_t& byte = memory()[graphics_row_offset(y) + x / per_byte];
+    byte = static_cast<uint8_t>((byte & ~(max_colour() << shift)) | (colour << shift));
+  }
+  // Both clip: what lies off the screen is dropped.
+  void plot(int x, int y, int colour) {
+    if (on_screen(x, y)) put(x, y, colour);
+  }
+  void span(int x0, int x1, int y, int colour);  // x0..x1 inclusive, either order
+  // The pixels of row y, a byte each, into `out` (width() bytes).
+  void unpack_row(int y, uint8_t* out) const;
+
+  // A colour argument: left out (or -1) is the mode's drawing colour, 3 or 1.
+  int colour_argument(const char* service, const char* what, const Arg& colour) const;
+
+ private:
+  Canvas(VideoAdapter& video, int width, int bits) : video_(&video), width_(width), bits_(bits) {}
+  uint8_t* memory() const { return video_->memory.data(); }
+
+  VideoAdapter* video_;
+  int width_;
+  int height_ = 200;
+  int bits_;
+};
+
+// Graphics coordinates: the nearest whole pixel, within the 16-bit range the
+// services take; anything beyond ends the program with a report.
+int coordinate_argument(const char* service, const char* what, float value);
+
+// Lines for the circle's radii and the line service, clipped per pixel.
+void draw_segment(Canvas& canvas, int x0, int y0, int x1, int y1, int colour);
+
+}  // namespace cga
