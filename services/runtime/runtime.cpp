@@ -44,6 +44,15 @@ const DataItem& Runtime::next_data(const char* service) {
   return (*data_)[data_position_++];
 }
 
+void Runtime::pause_counts(uint64_t passes) {
+  const auto time_of = [](uint64_t counts) {
+    return static_cast<uint64_t>(std::llround(static_cast<double>(counts) * 1e6 / kCountsPerSecond));
+  };
+  const uint64_t before = time_of(counts_paused_);
+  counts_paused_ += passes;
+  machine_.advance(time_of(counts_paused_) - before);
+}
+
 void Runtime::show_report(const std::string& report) {
   try {
     if (text_.column != 1) line_end();

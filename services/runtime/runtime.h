@@ -101,6 +101,10 @@ class Runtime {
   float next_random();
   const DataItem& next_data(const char* service);
 
+  // Lets the time of `passes` counts of an empty loop pass. The counts add
+  // up across calls, so 30000 pauses of one count take exactly 20 seconds.
+  void pause_counts(uint64_t passes);
+
   // --- memory
   int segment() const { return segment_; }
   void set_segment(int segment) { segment_ = segment; }
@@ -122,6 +126,7 @@ class Runtime {
   int page_offset_ = 0;     // byte offset of the page written to
   int segment_ = -1;        // none set yet
   uint64_t random_state_;
+  uint64_t counts_paused_ = 0;  // every count of every pause so far
 };
 
 // Conversions of numeric arguments: nearest whole number (halves away from

@@ -188,10 +188,9 @@ void port_out(float port, float value) {
 // --- time and the program
 
 void count_pause(float count) {
-  Runtime& rt = Runtime::current();
   // The loop runs once for each whole count from 1 up to `count`.
   const double passes = count >= 1 ? std::floor(static_cast<double>(count)) : 0.0;
-  rt.machine().advance(static_cast<uint64_t>(std::llround(passes * 1e6 / kCountsPerSecond)));
+  Runtime::current().pause_counts(static_cast<uint64_t>(passes));
 }
 
 void end_program() {

@@ -107,6 +107,9 @@ TEST_F(ServicesTest, EveryServiceCostsTheSameTimeAndPausesCount) {
   EXPECT_EQ(machine.now_us() - at, 10'000'000u);
   count_pause(0.5f);  // the loop never runs
   EXPECT_EQ(machine.now_us() - at, 10'000'000u);
+  // One count at a time adds up to the same time, with no rounding drift.
+  for (int i = 0; i < 30000; ++i) count_pause(1);
+  EXPECT_EQ(machine.now_us() - at, 30'000'000u);
 }
 
 TEST_F(ServicesTest, SoundWaitsForThePreviousTone) {
