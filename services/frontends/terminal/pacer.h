@@ -1,0 +1,30 @@
+// Keeps machine time in step with the wall clock times the speed.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+namespace cga::terminal {
+
+class Pacer {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  explicit Pacer(double speed) : speed_(speed) {}
+
+  // How long to sleep so that machine time `machine_us` is not ahead of the
+  // wall clock. Machine time may run ahead by up to one frame before a
+  // sleep is asked for, so that a program polling the keyboard wakes the
+  // process about 60 times a second rather than at every poll. A machine
+  // that has fallen more than a quarter second behind (a slow computation,
+  // a stopped process) is not made to race: the clock starts again from it.
+  Clock::duration wait(uint64_t machine_us, Clock::time_point now);
+
+ private:
+  double speed_;
+  bool started_ = false;
+  Clock::time_point wall_start_;
+  uint64_t machine_start_ = 0;
+};
+
+}  // namespace cga::terminal

@@ -1,0 +1,101 @@
+#include "frontends/terminal/painter.h"
+
+namespace cga::terminal {
+
+namespace {
+
+void append_move(std::string& out, int row, int column) {
+  out += "\x1b[";
+  out += std::to_string(row + 1);
+  out += ';';
+  out += std::to_string(column + 1);
+  out += 'H';
+}
+
+void append_rgb(std::string& out, uint32_t rgb) {
+  out += std::to_string((rgb >> 16) & 0xFF);
+  out += ';';
+  out += std::to_string((rgb >> 8) & 0xFF);
+  out += ';';
+  out += std::to_string(rgb & 0xFF);
+}
+
+}  // namespace
+
+void append_colours(std::string& out, uint32_t fg, uint32_t bg) {
+  out += "\x1b[38;2;";
+  append_rgb(out, fg);
+  out += ";48;2;";
+  append_rgb(out, bg);
+  out += 'm';
+}
+
+std::string Painter::paint(const Grid& grid, const CursorPlace& cursor) {
+  std::string out;
+  const bool full = !valid_ || grid.width() != shown_.width() || grid.height() != shown_.height();
+  if (full) out += "\x1b[0m\x1b[2J";
+
+  // Where the terminal's cursor is (-1: not known) and what colours it writes in.
+  int at_row = -1;
+  int at_column = -1;
+  bool colours_known = false;
+  uint32_t fg = 0;
+  uint32_t bg = 0;
+  for (int row = 0; row < grid.height(); ++row) {
+    for (int column = 0; column < grid.width(); ++column) {
+      const Cell& cell = grid.at(row, column);
+      if (!full && cell == shown_.at(row, column)) continue;
+      if (out.empty()) out += "\x1b[?25l";  // no cursor flicker while drawing
+      if (row != at_row || column != at_column) append_move(out, row, column);
+      if (!colours_known || cell.fg != fg || cell.bg != bg) {
+        append_colours(out, cell.fg, cell.bg);
+        fg = cell.fg;
+        bg = cell.bg;
+        colours_known = true;
+      }
+      append_utf8(out, cell.glyph);
+      at_row = row;
+      // After the last column the terminal waits to wrap: its place is not known.
+      at_column = column + 1 < grid.width() ? column + 1 : -1;
+    }
+  }
+
+  const bool drew = !out.empty();
+  if (drew || !(cursor == shown_cursor_)) {
+    if (cursor.shown) {
+      if (full || cursor.block != shown_cursor_.block || !shown_cursor_.shown)
+        out += cursor.block ? "\x1b[1 q" : "\x1b[3 q";
+      append_move(out, cursor.row, cursor.column);
+      out += "\x1b[?25h";
+    } else {
+      out += "\x1b[?25l";
+    }
+  }
+  shown_ = grid;
+  shown_cursor_ = cursor;
+  valid_ = true;
+  return out;
+}
+
+std::string grid_lines(const Grid& grid) {
+  std::string out;
+  for (int row = 0; row < grid.height(); ++row) {
+    bool colours_known = false;
+    uint32_t fg = 0;
+    uint32_t bg = 0;
+    for (int column = 0; column < grid.width(); ++column) {
+      const Cell& cell = grid.at(row, column);
+      if (!colours_known || cell.fg != fg || cell.bg != bg) {
+        append_colours(out, cell.fg, cell.bg);
+        fg = cell.fg;
+        bg = cell.bg;
+        colours_known = true;
+      }
+      append_utf8(out, cell.glyph);
+    }
+    out += "\x1b[0m\r\n";
+  }
+  return out;
+}
+
+}  // namespace cga::terminal

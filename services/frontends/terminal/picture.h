@@ -1,0 +1,51 @@
+// Screens that are not plain text (the graphics modes, a CRTC reprogrammed
+// to other geometries, a screen too big for the terminal) as pictures of the
+// rendered frame, through libchafa.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "display/display.h"
+#include "frontends/terminal/cells.h"
+
+namespace cga::terminal {
+
+enum class GraphicsMode { symbols, sixel, kitty };
+
+// --terminal-graphics: `auto` takes what chafa's terminal database finds in
+// the environment (TERM and the emulators' own variables), preferring kitty,
+// then sixel, and symbols where neither is known; nothing is asked of the
+// terminal itself, so no reply can reach the program as keys.
+GraphicsMode choose_graphics(const std::string& option);
+
+// The part of the frame a picture shows: the active area with 8 pixels and
+// 8 scan lines of border around it, so that at the natural size of 82 x 27
+// cells a picture and a text screen have the same shape and frame.
+inline constexpr int kPictureLeft = Frame::kActiveX - 8;
+inline constexpr int kPictureTop = Frame::kActiveY - 8;
+inline constexpr int kPictureWidth = 640 + 16;
+inline constexpr int kPictureHeight = 200 + 16;
+
+class Picture {
+ public:
+  explicit Picture(GraphicsMode mode);
+  ~Picture();
+  Picture(const Picture&) = delete;
+  Picture& operator=(const Picture&) = delete;
+
+  GraphicsMode mode() const { return mode_; }
+  // Symbols: the frame as `columns` x `rows` cells of block symbols in
+  // 24-bit colour.
+  Grid symbols(const Frame& frame, int columns, int rows);
+  // Sixel or kitty: the sequence that draws the frame at the cursor over
+  // `columns` x `rows` cells of `cell_width` x `cell_height` pixels.
+  std::string image(const Frame& frame, int columns, int rows, int cell_width, int cell_height);
+
+ private:
+  struct Chafa;
+  GraphicsMode mode_;
+  std::unique_ptr<Chafa> chafa_;
+};
+
+}  // namespace cga::terminal

@@ -1,0 +1,39 @@
+// Signals while the terminal is ours. This is the front-end's only
+// process-wide state: a handler can reach nothing else.
+//
+// SIGINT, SIGTERM and SIGHUP ask the run to stop (the front-end throws at
+// its next moment, and the terminal is restored on the way out); a second
+// one before that restores at once and dies of it. SIGWINCH asks for a
+// redraw. SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT restore the terminal,
+// then take their default course.
+#pragma once
+
+#include <termios.h>
+
+#include <string_view>
+
+namespace cga::terminal::signals {
+
+// What the handlers need to put the terminal back.
+struct Restore {
+  int fd = -1;             // the terminal
+  termios modes{};         // its modes before the run
+  std::string_view sequence;  // written to it first (copied; at most 255 bytes)
+  int stderr_saved = -1;   // the real stderr while it is being caught, else -1
+  int stderr_caught = -1;  // where it is caught, replayed after the restore
+};
+
+void install(const Restore& restore);
+// The handlers as they were before `install`.
+void uninstall();
+
+// The stop signal received since the last call, or 0.
+int take_stop();
+// Whether the terminal was resized since the last call.
+bool take_resize();
+
+// Copies everything from `from` (read from its start) to `to`, using only
+// calls that are safe in a signal handler.
+void copy_fd(int from, int to);
+
+}  // namespace cga::terminal::signals

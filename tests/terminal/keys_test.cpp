@@ -1,0 +1,108 @@
+// Bytes from the terminal to the PC's key codes, through libtermkey as the
+// front-end uses it.
+#include <gtest/gtest.h>
+
+#include "frontends/terminal/key_reader.h"
+
+namespace cga::terminal {
+namespace {
+
+using Kind = KeyAction::Kind;
+
+KeyAction key(uint8_t character, uint8_t scan) { return {Kind::key, KeyCode{character, scan}}; }
+
+TEST(TerminalKeys, TerminalBytesBecomeThePcsCodes) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    KeyAction expected;
+  };
+  const Case cases[] = {
+      {"letter", "a", key('a', 0x1E)},
+      {"capital", "Q", key('Q', 0x10)},
+      {"digit", "7", key('7', 0x08)},
+      {"space", " ", key(' ', 0x39)},
+      {"enter", "\r", key(0x0D, 0x1C)},
+      {"backspace as DEL", "\x7f", key(0x08, 0x0E)},
+      {"tab", "\t", key(0x09, 0x0F)},
+      {"shift tab", "\x1b[Z", key(0, 0x0F)},
+      {"ctrl a", "\x01", key(0x01, 0x1E)},
+      {"ctrl z", "\x1a", key(0x1A, 0x2C)},
+      {"ctrl backslash", "\x1c", key(0x1C, 0x2B)},
+      {"ctrl 2", std::string(1, '\0'), key(0, 0x03)},
+      {"alt x", "\x1bx", key(0, 0x2D)},
+      {"alt 1", "\x1b" "1", key(0, 0x78)},
+      {"alt 0", "\x1b" "0", key(0, 0x81)},
+      {"up", "\x1b[A", key(0, 0x48)},
+      {"up, application mode", "\x1bOA", key(0, 0x48)},
+      {"left", "\x1b[D", key(0, 0x4B)},
+      {"ctrl left", "\x1b[1;5D", key(0, 0x73)},
+      {"ctrl up has no code", "\x1b[1;5A", KeyAction{}},
+      {"home", "\x1b[H", key(0, 0x47)},
+      {"end", "\x1b[F", key(0, 0x4F)},
+      {"page down", "\x1b[6~", key(0, 0x51)},
+      {"ctrl page up", "\x1b[5;5~", key(0, 0x84)},
+      {"insert", "\x1b[2~", key(0, 0x52)},
+      {"delete", "\x1b[3~", key(0, 0x53)},
+      {"shift home gives the keypad digit", "\x1b[1;2H", key('7', 0x47)},
+      {"f1", "\x1bOP", key(0, 0x3B)},
+      {"f5", "\x1b[15~", key(0, 0x3F)},
+      {"f10", "\x1b[21~", key(0, 0x44)},
+      {"shift f1", "\x1b[1;2P", key(0, 0x54)},
+      {"ctrl f2", "\x1b[1;5Q", key(0, 0x5F)},
+      {"alt f3", "\x1b[1;3R", key(0, 0x6A)},
+      {"f11 is not on the PC/XT", "\x1b[23~", KeyAction{}},
+      {"f12 takes a screenshot", "\x1b[24~", {Kind::screenshot, {}}},
+      {"ctrl c stops", "\x03", {Kind::stop, {}}},
+      {"accented letter in code page 437", "\xc3\xa9", key(0x82, 0)},
+      {"box drawing", "\xe2\x95\x90", key(0xCD, 0)},
+      {"a character code page 437 lacks", "\xe2\x82\xac", KeyAction{}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyReader reader;
+    reader.push(c.bytes);
+    const auto now = KeyReader::Clock::now();
+    std::vector<KeyAction> got = reader.take(false, now);
+    if (got.empty()) got = reader.take(false, now + std::chrono::seconds(1));
+    if (c.expected.kind == Kind::none) {
+      EXPECT_TRUE(got.empty());
+    } else {
+      ASSERT_EQ(got.size(), 1u);
+      EXPECT_EQ(got[0], c.expected);
+    }
+  }
+}
+
+TEST(TerminalKeys, LoneEscIsToldApartFromASequenceByWaiting) {
+  KeyReader reader;
+  const auto t0 = KeyReader::Clock::now();
+  reader.push("\x1b");
+  EXPECT_TRUE(reader.take(false, t0).empty()) << "the rest of a sequence may still come";
+  ASSERT_TRUE(reader.decide_at().has_value());
+  const auto decided = reader.take(false, *reader.decide_at());
+  ASSERT_EQ(decided.size(), 1u);
+  EXPECT_EQ(decided[0], key(0x1B, 0x01));
+  EXPECT_FALSE(reader.decide_at().has_value());
+
+  // The same Esc followed in time by the rest of a sequence is one key.
+  reader.push("\x1b");
+  EXPECT_TRUE(reader.take(false, t0).empty());
+  reader.push("[B");
+  const auto down = reader.take(false, t0);
+  ASSERT_EQ(down.size(), 1u);
+  EXPECT_EQ(down[0], key(0, 0x50));
+}
+
+TEST(TerminalKeys, TypedTextArrivesInOrder) {
+  KeyReader reader;
+  reader.push("Hi\r");
+  const auto got = reader.take(false);
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0], key('H', 0x23));
+  EXPECT_EQ(got[1], key('i', 0x17));
+  EXPECT_EQ(got[2], key(0x0D, 0x1C));
+}
+
+}  // namespace
+}  // namespace cga::terminal
