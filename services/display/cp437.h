@@ -18,6 +18,8 @@ std::string cp437_to_utf8(std::string_view bytes);
 // The byte that shows `codepoint`, if code page 437 has it. Plain ASCII
 // characters map to themselves, not to the control-code glyphs.
 std::optional<uint8_t> unicode_to_cp437(char32_t codepoint);
+// Appends the UTF-8 form of one code point.
+void append_utf8(std::string& out, char32_t codepoint);
 // UTF-8 text to bytes of code page 437; nullopt if a character has none.
 std::optional<std::string> utf8_to_cp437(std::string_view text);
 }  // namespace cga

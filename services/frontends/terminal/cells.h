@@ -52,7 +52,4 @@ class Grid {
   std::vector<Cell> cells_;
 };
 
-// Appends the UTF-8 form of `codepoint`.
-void append_utf8(std::string& out, char32_t codepoint);
-
 }  // namespace cga::terminal

@@ -1,5 +1,7 @@
 #include "frontends/terminal/painter.h"
 
+#include "display/cp437.h"
+
 namespace cga::terminal {
 
 namespace {
