@@ -1,0 +1,44 @@
+// Where the picture goes in the window, and how it is scaled to get there.
+//
+// The 704 x 240 frame is shown with the shape of 704 x 576: a scan line is
+// 2.4 times as tall as a pixel of the 640-wide modes is wide, the 4:3 shape
+// of the CGA's monitor (facts sheet §6).
+#pragma once
+
+#include <optional>
+
+namespace cga::window {
+
+inline constexpr int kFrameWidth = 704;
+inline constexpr int kFrameHeight = 240;
+inline constexpr int kShapeWidth = 704;   // the frame's shape on the monitor
+inline constexpr int kShapeHeight = 576;
+
+struct Size {
+  int width = 0;
+  int height = 0;
+  friend bool operator==(const Size&, const Size&) = default;
+};
+
+// The picture's place in a window of `out` pixels: the largest rectangle of
+// the monitor's shape that fits, centred, black bars around it.
+//
+// Sharp scaling (the "sharp-bilinear" way): the frame is first enlarged by
+// whole numbers, `prescale_x` and `prescale_y`, with nearest-neighbour, to at
+// least the picture's size, then reduced to the picture's size with a linear
+// filter. The reduction blends only the one source pixel on each seam between
+// two frame pixels; where the scale in a direction is a whole number it
+// reduces nothing and that direction stays exactly nearest-neighbour.
+struct Layout {
+  int x = 0, y = 0, width = 0, height = 0;  // the picture, in output pixels
+  int prescale_x = 1, prescale_y = 1;
+  bool exact() const { return width == kFrameWidth * prescale_x && height == kFrameHeight * prescale_y; }
+};
+
+Layout fit_picture(Size out);
+
+// The window's first size: `scale` times 704 by 576 if given, else the
+// largest of the monitor's shape that fits in 80% of the desktop's usable area.
+Size initial_window_size(std::optional<double> scale, Size desktop);
+
+}  // namespace cga::window

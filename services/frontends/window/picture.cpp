@@ -1,0 +1,194 @@
+#include "frontends/window/picture.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace cga::window {
+
+namespace {
+
+// The frame's 0xRRGGBB words are SDL's RGB888 (XRGB, the top byte unused).
+constexpr Uint32 kFormat = SDL_PIXELFORMAT_RGB888;
+
+std::runtime_error sdl_failure(const std::string& what) {
+  return std::runtime_error(what + ": " + SDL_GetError());
+}
+
+// Whether SDL's OpenGL renderer draws on the processor (Mesa's llvmpipe and
+// the like, as under Xvfb): then the window's surface is cheaper.
+bool software_opengl() {
+  using GetString = const unsigned char* (*)(unsigned int);
+  const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (get_string == nullptr) return false;
+  const auto* name = reinterpret_cast<const char*>(get_string(0x1F01));  // GL_RENDERER
+  if (name == nullptr) return false;
+  const std::string renderer = name;
+  for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR", "swrast"})
+    if (renderer.find(soft) != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace
+
+Picture::Picture(const std::string& title, Size size) {
+  const char* choice = SDL_getenv("CGA_WINDOW_RENDER");
+  const std::string how = choice != nullptr ? choice : "";
+  open_window(title, size);
+  if (how != "cpu" && start_renderer(how == "gpu")) {
+    SDL_ShowWindow(window_);
+    draw();  // black until the first frame
+    return;
+  }
+  if (renderer_ != nullptr || (SDL_GetWindowFlags(window_) & SDL_WINDOW_OPENGL) != 0) {
+    // A renderer was tried on this window (still hidden): start afresh with
+    // a plain one.
+    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+    SDL_DestroyWindow(window_);
+    open_window(title, size);
+  }
+  // SDL would put the window's surface on the screen through its own
+  // renderer, that is through the same software OpenGL; X11 has a way of
+  // its own (shared memory), far cheaper for the few rows that change.
+  if (std::string(SDL_GetCurrentVideoDriver()) == "x11") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  how_ = "cpu";
+  pixels_.assign(static_cast<size_t>(kFrameWidth) * kFrameHeight, 0);
+  SDL_ShowWindow(window_);
+  draw();
+}
+
+void Picture::open_window(const std::string& title, Size size) {
+  window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+  if (window_ == nullptr) throw sdl_failure("cannot open a window");
+  SDL_SetWindowMinimumSize(window_, kShapeWidth / 4, kShapeHeight / 4);
+}
+
+bool Picture::start_renderer(bool even_in_software) {
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+  if (renderer_ == nullptr) return false;
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer_, &info) != 0) return false;
+  const std::string name = info.name != nullptr ? info.name : "";
+  const bool in_software = (info.flags & SDL_RENDERER_ACCELERATED) == 0 || name == "software" ||
+                           (name.rfind("opengl", 0) == 0 && software_opengl());
+  if (in_software && !even_in_software) return false;
+  render_targets_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
+  max_texture_width_ = info.max_texture_width;
+  max_texture_height_ = info.max_texture_height;
+  frame_ = SDL_CreateTexture(renderer_, kFormat, SDL_TEXTUREACCESS_STREAMING, kFrameWidth, kFrameHeight);
+  if (frame_ == nullptr) return false;
+  SDL_SetTextureScaleMode(frame_, SDL_ScaleModeNearest);
+  pixels_.assign(static_cast<size_t>(kFrameWidth) * kFrameHeight, 0);
+  how_ = "gpu (" + name + ")";
+  return true;
+}
+
+Picture::~Picture() {
+  if (enlarged_ != nullptr) SDL_DestroyTexture(enlarged_);
+  if (frame_ != nullptr) SDL_DestroyTexture(frame_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  SDL_DestroyWindow(window_);
+}
+
+void Picture::show(const Frame& frame) {
+  std::copy(frame.pixels.begin(), frame.pixels.end(), pixels_.begin());
+  have_frame_ = true;
+  if (renderer_ == nullptr) return draw_on_cpu(false);
+  SDL_UpdateTexture(frame_, nullptr, pixels_.data(), kFrameWidth * static_cast<int>(sizeof(uint32_t)));
+  draw();
+}
+
+void Picture::redraw() {
+  if (renderer_ == nullptr) return draw_on_cpu(true);
+  // Some renderers lose their textures' contents with the device.
+  SDL_UpdateTexture(frame_, nullptr, pixels_.data(), kFrameWidth * static_cast<int>(sizeof(uint32_t)));
+  draw();
+}
+
+void Picture::toggle_fullscreen() {
+  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  draw();
+}
+
+void Picture::set_title(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
+
+void Picture::hide() { SDL_HideWindow(window_); }
+
+SDL_Texture* Picture::enlarged_texture(int factor_x, int factor_y) {
+  if (enlarged_ != nullptr && enlarged_x_ == factor_x && enlarged_y_ == factor_y) return enlarged_;
+  if (enlarged_ != nullptr) SDL_DestroyTexture(enlarged_);
+  const int access = render_targets_ ? SDL_TEXTUREACCESS_TARGET : SDL_TEXTUREACCESS_STREAMING;
+  enlarged_ = SDL_CreateTexture(renderer_, kFormat, access, kFrameWidth * factor_x, kFrameHeight * factor_y);
+  if (enlarged_ == nullptr) return nullptr;
+  SDL_SetTextureScaleMode(enlarged_, SDL_ScaleModeLinear);
+  enlarged_x_ = factor_x;
+  enlarged_y_ = factor_y;
+  return enlarged_;
+}
+
+void Picture::enlarge_on_cpu(int factor_x, int factor_y) {
+  const auto width = static_cast<size_t>(kFrameWidth * factor_x);
+  cpu_enlarged_.resize(width * static_cast<size_t>(kFrameHeight * factor_y));
+  for (int y = 0; y < kFrameHeight; ++y) {
+    uint32_t* row = cpu_enlarged_.data() + static_cast<size_t>(y * factor_y) * width;
+    const uint32_t* source = pixels_.data() + static_cast<size_t>(y) * kFrameWidth;
+    for (int x = 0; x < kFrameWidth; ++x) std::fill_n(row + x * factor_x, factor_x, source[x]);
+    for (int k = 1; k < factor_y; ++k) std::copy_n(row, width, row + static_cast<size_t>(k) * width);
+  }
+  SDL_UpdateTexture(enlarged_, nullptr, cpu_enlarged_.data(), static_cast<int>(width * sizeof(uint32_t)));
+}
+
+void Picture::draw_on_cpu(bool whole) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) return;
+  const Size size{surface->w, surface->h};
+  if (!(scaler_.size() == size)) scaler_.resize(size);
+  Rect changed = scaler_.update(pixels_);
+  if (whole) changed = {0, 0, size.width, size.height};
+  if (changed.empty()) return;
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  const auto stride = static_cast<size_t>(size.width);
+  const uint32_t* from = scaler_.pixels().data() + static_cast<size_t>(changed.y) * stride + changed.x;
+  auto* to = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(changed.y) * surface->pitch +
+             static_cast<size_t>(changed.x) * surface->format->BytesPerPixel;
+  SDL_ConvertPixels(changed.width, changed.height, kFormat, from, static_cast<int>(stride * sizeof(uint32_t)),
+                    surface->format->format, to, surface->pitch);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  const SDL_Rect rect{changed.x, changed.y, changed.width, changed.height};
+  SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+}
+
+void Picture::draw() {
+  if (renderer_ == nullptr) return draw_on_cpu(true);
+  int out_width = 0, out_height = 0;
+  SDL_GetRendererOutputSize(renderer_, &out_width, &out_height);
+  const Layout layout = fit_picture({out_width, out_height});
+  const SDL_Rect place{layout.x, layout.y, layout.width, layout.height};
+
+  SDL_Texture* source = frame_;
+  if (have_frame_ && layout.width > 0 && !layout.exact()) {
+    // Whole factors, as large as the renderer's textures allow.
+    const int fx = max_texture_width_ > 0 ? std::min(layout.prescale_x, max_texture_width_ / kFrameWidth)
+                                          : layout.prescale_x;
+    const int fy = max_texture_height_ > 0 ? std::min(layout.prescale_y, max_texture_height_ / kFrameHeight)
+                                           : layout.prescale_y;
+    if (SDL_Texture* enlarged = enlarged_texture(std::max(fx, 1), std::max(fy, 1))) {
+      if (render_targets_) {
+        SDL_SetRenderTarget(renderer_, enlarged);
+        SDL_RenderCopy(renderer_, frame_, nullptr, nullptr);
+        SDL_SetRenderTarget(renderer_, nullptr);
+      } else {
+        enlarge_on_cpu(enlarged_x_, enlarged_y_);
+      }
+      source = enlarged;
+    }
+  }
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  if (have_frame_ && layout.width > 0) SDL_RenderCopy(renderer_, source, nullptr, &place);
+  SDL_RenderPresent(renderer_);
+}
+
+}  // namespace cga::window

@@ -1,0 +1,50 @@
+// Sharp-bilinear scaling on the processor, for desktops without a graphics
+// card's help: the same picture as the enlarge-then-reduce of layout.h,
+// computed directly, and redone only where the frame changed, so that a
+// blinking cursor costs a few rows and not the window.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "frontends/window/layout.h"
+
+namespace cga::window {
+
+struct Rect {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool empty() const { return width <= 0 || height <= 0; }
+};
+
+class SharpScaler {
+ public:
+  // The window's size in pixels; everything is redone at the next update.
+  void resize(Size out);
+  // Takes a frame of 704 x 240 pixels (0xRRGGBB); returns the part of the
+  // window that changed (empty if nothing did).
+  Rect update(const std::vector<uint32_t>& frame);
+  // The whole window, black bars included, 0xRRGGBB, `size().width` a row.
+  const std::vector<uint32_t>& pixels() const { return out_; }
+  Size size() const { return size_; }
+
+ private:
+  // One output pixel in one direction: a blend of frame pixels `a` and `b`,
+  // `weight` / 256 of `b` (0 where it is `a` alone).
+  struct Tap {
+    int a = 0, b = 0;
+    uint32_t weight = 0;
+  };
+  static std::vector<Tap> taps(int picture, int frame, int prescale);
+  void scale_row(int row);
+  void compose_row(int y);
+
+  Size size_;
+  Layout layout_;
+  std::vector<Tap> across_, down_;
+  std::vector<uint32_t> frame_;  // the frame last taken
+  std::vector<uint32_t> rows_;   // each frame row scaled across: 240 rows of the picture's width
+  std::vector<uint32_t> out_;
+  bool redo_all_ = true;
+};
+
+}  // namespace cga::window

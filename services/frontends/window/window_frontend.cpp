@@ -1,0 +1,382 @@
+// The window front-end: the machine's frames in a window, its speaker through
+// SDL audio, the desktop's keyboard as the PC's, and machine time kept in
+// step with the wall clock by sleeping while it is ahead.
+//
+// Everything but the audio callback runs on the program's own thread, inside
+// `on_time`: SDL's events are read there, frames are shown there, and the
+// sleeping happens there, so a program waiting at a prompt costs almost
+// nothing.
+#include <time.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <iostream>
+#include <stdexcept>
+
+#include "display/display.h"
+#include "frontends/window/keys.h"
+#include "frontends/window/layout.h"
+#include "frontends/window/picture.h"
+#include "frontends/window/sound.h"
+#include "frontends/window/stop_signals.h"
+#include "frontends/window/wall_clock.h"
+#include "runner/dumps.h"
+#include "runner/frontend.h"
+#include "runner/runner.h"
+
+namespace cga {
+
+namespace window {
+namespace {
+
+// Pasted text is typed a key each 20 ms of machine time, and only while the
+// keyboard buffer has room, so that a long paste never overflows it.
+constexpr uint64_t kPasteGapUs = 20000;
+// Machine time further behind the wall clock than this (a stalled process,
+// a dragged window) is not caught up: the clock starts afresh.
+constexpr double kMaxLagUs = 100000;
+// Frames closer together than this on the wall clock (at --speed above 1)
+// are not all shown.
+constexpr auto kMinFrameGap = std::chrono::milliseconds(10);
+// The longest single sleep: events are looked at after each.
+constexpr double kMaxSleepUs = 20000;
+
+std::string lower_case(const std::string& s) {
+  std::string out;
+  for (char c : s) out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// Whether two adapter states give the same picture at the same blink phase.
+bool same_picture(const VideoAdapter& a, const VideoAdapter& b) {
+  return a.mode_control == b.mode_control && a.color_select == b.color_select && a.crtc == b.crtc &&
+         a.memory == b.memory;
+}
+
+// The machine time at which the frame of machine time `us` began.
+double frame_start_us(uint64_t us) {
+  return static_cast<double>(Machine::frame_at(us)) * Machine::kFrameMicroseconds;
+}
+
+bool is_modifier(SDL_Keycode sym) {
+  switch (sym) {
+    case SDLK_LSHIFT: case SDLK_RSHIFT: case SDLK_LCTRL: case SDLK_RCTRL: case SDLK_LALT: case SDLK_RALT:
+    case SDLK_LGUI: case SDLK_RGUI: case SDLK_MODE: case SDLK_CAPSLOCK: case SDLK_NUMLOCKCLEAR:
+    case SDLK_SCROLLLOCK:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// SDL's video, with the process's signals left to us.
+class SdlVideo {
+ public:
+  explicit SdlVideo(const std::string& name) {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // The programs mostly wait at prompts: let the screen saver come.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_APP_NAME, name.c_str());
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+      throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
+  }
+  ~SdlVideo() { SDL_Quit(); }
+  SdlVideo(const SdlVideo&) = delete;
+  SdlVideo& operator=(const SdlVideo&) = delete;
+};
+
+Size desktop_size() {
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) return {usable.w, usable.h};
+  SDL_DisplayMode mode{};
+  if (SDL_GetDesktopDisplayMode(0, &mode) == 0) return {mode.w, mode.h};
+  return {};
+}
+
+// Sleeps, returning early for a signal. The front-end sleeps itself and then
+// reads SDL's events, rather than waiting in SDL_WaitEventTimeout: that
+// wakes itself through a second X connection, and a wake-up sent just before
+// the window is destroyed can reach the X server after it, an X error that
+// ends the process. Waking early for an event would gain nothing anyway: the
+// machine stands still while the front-end sleeps, so a key typed meanwhile
+// is seen when it goes on.
+void sleep_us(double us) {
+  if (us <= 0) return;
+  const auto whole = static_cast<long long>(us);
+  timespec t{static_cast<time_t>(whole / 1000000), static_cast<long>((whole % 1000000) * 1000)};
+  nanosleep(&t, nullptr);
+}
+
+// The wall clock's time of day, for the figures of CGA_WINDOW_STATS.
+double epoch_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_REALTIME, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+class WindowFrontend final : public Frontend {
+ public:
+  WindowFrontend(const Options& options, const std::string& title)
+      : options_(options),
+        title_(title),
+        name_(lower_case(title)),
+        video_(name_),
+        picture_(title, initial_window_size(options.scale, desktop_size())),
+        sound_(options.mute ? nullptr : Sound::open(name_)),
+        stats_(std::getenv("CGA_WINDOW_STATS") != nullptr) {
+    clock_.speed = options.speed;
+    SDL_StartTextInput();
+  }
+
+  ~WindowFrontend() override {
+    if (stats_)
+      std::fprintf(stderr, "%s: window: first frame at %.6f (epoch seconds); %llu frames shown; drawn by %s\n",
+                   name_.c_str(), first_frame_epoch_, static_cast<unsigned long long>(frames_shown_),
+                   picture_.how().c_str());
+  }
+
+  void on_time(Machine& machine) override {
+    if (!clock_.started) {
+      // The first picture can take a while (a renderer's first use): the
+      // clock starts when it is up, not behind from the first moment.
+      show_frame(machine, machine.frame_count());
+      anchor(machine.now_us());
+    }
+    stop_if_signalled();
+    take_events(machine);
+    if (sound_) sound_->add(machine.speaker().tones());
+    type_pasted(machine);
+    keep_pace(machine);
+    show_frame(machine, machine.frame_count());
+  }
+
+  void at_end(Machine& machine, const RunEnd& end) override {
+    if (!clock_.started) anchor(machine.now_us());
+    if (sound_) sound_->add(machine.speaker().tones());
+    // Stopped from outside (closed, a signal, --run-for): nothing more to show.
+    if (end.exit_status == kExitClosed || end.exit_status == kExitRunFor || end.exit_status >= 128) return;
+    try {
+      if (!options_.exit_at_end) show_until_dismissed(machine);
+      picture_.hide();
+      play_out(machine);
+    } catch (const RunStopped&) {
+      // Closed or signalled while ending: end at once.
+    }
+  }
+
+ private:
+  void anchor(uint64_t machine_us) {
+    clock_.anchor(machine_us);
+    if (sound_) sound_->follow(clock_);
+  }
+
+  void stop_if_signalled() const {
+    if (const int signal_number = signals_.pending(); signal_number != 0)
+      throw RunStopped{RunStopped::Reason::signal, signal_number};
+  }
+
+  void take_events(Machine& machine) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) handle(event, machine);
+  }
+
+  // Sleeps until the wall clock reaches the start of the machine's current
+  // frame, so that machine time is never more than about a frame ahead and
+  // every frame is shown at its own moment.
+  void keep_pace(Machine& machine) {
+    const double due = frame_start_us(machine.now_us());
+    for (;;) {
+      const auto now = WallClock::Clock::now();
+      const double ahead = (due - clock_.machine_at(now)) / clock_.speed;
+      if (ahead <= 0) {
+        if (clock_.ahead_us(machine.now_us(), now) < -kMaxLagUs) anchor(machine.now_us());
+        return;
+      }
+      sleep_us(std::min(ahead, kMaxSleepUs));
+      stop_if_signalled();
+      take_events(machine);
+    }
+  }
+
+  // Shows the picture of frame `frame` if it differs from the one shown.
+  void show_frame(const Machine& machine, uint64_t frame) {
+    if (frame == checked_frame_) return;
+    const auto now = WallClock::Clock::now();
+    if (frames_shown_ > 0 && now - last_shown_ < kMinFrameGap) return;  // a later call shows it
+    checked_frame_ = frame;
+    // Blinking text and the cursor change only with frame / 8.
+    const uint64_t phase = frame / kCursorBlinkFrames;
+    if (frames_shown_ > 0 && phase == shown_phase_ && same_picture(machine.video(), shown_video_)) return;
+    render(machine.video(), frame, scratch_);
+    shown_video_ = machine.video();
+    shown_phase_ = phase;
+    if (frames_shown_ > 0 && scratch_ == shown_) return;
+    std::swap(scratch_, shown_);
+    picture_.show(shown_);
+    last_shown_ = now;
+    if (frames_shown_++ == 0) first_frame_epoch_ = epoch_seconds();
+  }
+
+  void handle(const SDL_Event& event, Machine& machine) {
+    switch (event.type) {
+      case SDL_QUIT:
+        throw RunStopped{RunStopped::Reason::closed};
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) throw RunStopped{RunStopped::Reason::closed};
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+          picture_.redraw();
+        break;
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET:
+        picture_.redraw();
+        break;
+      case SDL_KEYDOWN:
+        key_down(event.key, machine);
+        break;
+      case SDL_TEXTINPUT:
+        if (text_follows_ && !ended_)
+          for (const KeyCode& key : text_keys(event.text.text)) type(machine, key);
+        break;
+      default:
+        break;
+    }
+  }
+
+  void key_down(const SDL_KeyboardEvent& event, Machine& machine) {
+    const KeyPress press = key_press(event.keysym.sym, event.keysym.scancode, event.keysym.mod);
+    text_follows_ = press.text_follows;
+    switch (press.kind) {
+      case KeyPress::Kind::fullscreen:
+        if (!event.repeat) picture_.toggle_fullscreen();
+        return;
+      case KeyPress::Kind::screenshot:
+        if (!event.repeat) screenshot(machine);
+        return;
+      default:
+        break;
+    }
+    if (ended_) {
+      if (!is_modifier(event.keysym.sym)) dismissed_ = true;
+      return;
+    }
+    if (press.kind == KeyPress::Kind::key) type(machine, press.code);
+    if (press.kind == KeyPress::Kind::paste && !event.repeat) paste(machine);
+  }
+
+  // A key from the desktop; behind a paste still being typed, it waits its turn.
+  void type(Machine& machine, KeyCode key) {
+    if (pasted_.empty()) machine.press_key(key);
+    else pasted_.push_back(key);
+  }
+
+  void paste(Machine& machine) {
+    char* text = SDL_GetClipboardText();
+    if (text == nullptr) return;
+    for (const KeyCode& key : paste_keys(text)) pasted_.push_back(key);
+    SDL_free(text);
+    type_pasted(machine);
+  }
+
+  void type_pasted(Machine& machine) {
+    if (pasted_.empty() || machine.now_us() < next_paste_us_) return;
+    if (machine.keyboard().size() >= Keyboard::kBufferCapacity) return;
+    machine.press_key(pasted_.front());
+    pasted_.pop_front();
+    next_paste_us_ = machine.now_us() + kPasteGapUs;
+  }
+
+  void screenshot(const Machine& machine) {
+    namespace fs = std::filesystem;
+    for (int n = 1; n < 10000; ++n) {
+      char name[64];
+      std::snprintf(name, sizeof name, "%s-%03d.png", name_.c_str(), n);
+      const fs::path path = fs::path(options_.out_dir) / name;
+      std::error_code error;
+      if (fs::exists(path, error)) continue;
+      try {
+        write_png(path.string(), machine);
+        std::cerr << name_ << ": screenshot " << path.string() << "\n";
+      } catch (const std::exception& e) {
+        std::cerr << name_ << ": " << e.what() << "\n";
+      }
+      return;
+    }
+  }
+
+  // The program has ended by itself: its last screen stays, blinking on in
+  // time, until a key or a close.
+  void show_until_dismissed(Machine& machine) {
+    ended_ = true;
+    picture_.set_title(title_ + " - ended");
+    show_frame(machine, machine.frame_count());
+    while (!dismissed_) {
+      stop_if_signalled();
+      const double now_us = clock_.machine_now();
+      const uint64_t frame = std::max(Machine::frame_at(static_cast<uint64_t>(std::max(now_us, 0.0))),
+                                      machine.frame_count());
+      show_frame(machine, frame);
+      if (sound_) sound_->add(machine.speaker().tones());
+      // Wake for the next blink phase.
+      const double next_phase_us =
+          static_cast<double>((frame / kCursorBlinkFrames + 1) * kCursorBlinkFrames) * Machine::kFrameMicroseconds;
+      sleep_us(std::clamp((next_phase_us - now_us) / clock_.speed, 1000.0, kMaxSleepUs));
+      take_events(machine);
+    }
+  }
+
+  // Lets the last tones finish, the window already gone.
+  void play_out(const Machine& machine) {
+    if (!sound_) return;
+    uint64_t last_end = 0;
+    for (const Tone& tone : machine.speaker().tones()) last_end = std::max(last_end, tone.end_us());
+    // Should the device stop taking sound, give up a little after the end.
+    const double give_up_us = static_cast<double>(last_end) + 500000.0 * clock_.speed;
+    while (!sound_->played_past(last_end) && clock_.machine_now() < give_up_us) {
+      stop_if_signalled();
+      sleep_us(5000);
+      SDL_Event event;
+      while (SDL_PollEvent(&event))
+        if (event.type == SDL_QUIT) return;
+    }
+  }
+
+  Options options_;
+  std::string title_;
+  std::string name_;
+  SdlVideo video_;
+  Picture picture_;
+  std::unique_ptr<Sound> sound_;
+  StopSignals signals_;
+  WallClock clock_;
+  bool text_follows_ = true;
+  std::deque<KeyCode> pasted_;
+  uint64_t next_paste_us_ = 0;
+  bool ended_ = false;
+  bool dismissed_ = false;
+
+  // What is shown.
+  uint64_t checked_frame_ = ~0ull;
+  uint64_t shown_phase_ = 0;
+  VideoAdapter shown_video_;
+  Frame shown_, scratch_;
+  WallClock::Clock::time_point last_shown_{};
+  uint64_t frames_shown_ = 0;
+  bool stats_ = false;
+  double first_frame_epoch_ = 0;
+};
+
+}  // namespace
+}  // namespace window
+
+bool window_frontend_available() { return true; }
+
+std::unique_ptr<Frontend> make_window_frontend(const Options& options, const std::string& title) {
+  return std::make_unique<window::WindowFrontend>(options, title);
+}
+
+}  // namespace cga

@@ -1,0 +1,84 @@
+// A desktop for the window tests: Xvfb on a free display, programs started
+// on it and waited for, xdotool and ImageMagick's `import`, PNG pictures.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cga::test::desktop {
+
+// Whether a program is on PATH.
+bool have_tool(const std::string& name);
+
+// Xvfb on a display number that it picks itself (-displayfd), made the
+// DISPLAY of this process and so of the programs it starts.
+class VirtualDisplay {
+ public:
+  // Returns false, with the reason, when Xvfb does not start.
+  bool start(int width, int height, std::string& why);
+  ~VirtualDisplay();
+  const std::string& name() const { return name_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
+// A program started with extra environment variables ("NAME=value"), its
+// standard output and error going to files.
+class Process {
+ public:
+  Process(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+          const std::string& output_path, const std::string& error_path);
+  ~Process();  // kills it if it still runs
+  pid_t pid() const { return pid_; }
+  // Its exit status (128 + N for signal N), or nullopt if it has not ended
+  // within `seconds`.
+  std::optional<int> wait(double seconds);
+  bool running();
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+struct CommandResult {
+  int status = -1;
+  std::string output;  // standard output, trailing blanks removed
+};
+// Runs a shell command.
+CommandResult shell(const std::string& command);
+
+// Polls `condition` every `interval` seconds until it holds or `seconds` pass.
+bool wait_until(const std::function<bool()>& condition, double seconds, double interval = 0.05);
+
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;  // 0xRRGGBB
+  uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+std::optional<Image> read_png(const std::string& path);
+
+// How a screenshot of the window compares with the frame it should show, the
+// picture placed as the front-end places it. A window pixel whose square lies
+// within one frame pixel must show that pixel's colour; one that straddles a
+// seam may blend the frame pixels it straddles, and nothing else; around the
+// picture everything is black.
+struct Comparison {
+  int wrong_bars = 0;     // pixels around the picture that are not black
+  int wrong_inside = 0;   // pixels within one frame pixel that show another colour
+  int wrong_seams = 0;    // pixels on a seam that are not a blend of its two sides
+  int blended = 0;        // pixels on a seam that blend (they are sharp-bilinear's)
+  std::string first_fault;
+  bool same() const { return wrong_bars == 0 && wrong_inside == 0 && wrong_seams == 0; }
+  std::string describe() const;
+};
+Comparison compare_window(const Image& window, const Image& frame);
+
+}  // namespace cga::test::desktop

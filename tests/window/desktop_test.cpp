@@ -1,0 +1,341 @@
+// The window front-end on a real (virtual) desktop: WINTEST runs in a window
+// under Xvfb, xdotool types into it, ImageMagick's `import` takes pictures
+// of the window while its screen is still, and those are compared, scaled,
+// with the headless runner's frames of the same screens; SDL's disk audio
+// driver writes what the speaker played, compared with the runner's tones.
+//
+// Skipped where Xvfb, xdotool or import is missing.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "desktop.h"
+#include "support/run.h"
+#include "window_program.h"
+
+namespace cga {
+namespace {
+
+using test::desktop::Comparison;
+using test::desktop::Image;
+using test::desktop::Process;
+using test::desktop::shell;
+using test::desktop::wait_until;
+
+std::string binary_dir() {
+  const char* dir = std::getenv("CGA_BINARY_DIR");
+  return dir != nullptr ? dir : ".";
+}
+
+// The headless runner's frames of WINTEST's still screens, and the text it
+// ends with: the reference that the window must match.
+const char* const kScreensScript = R"(
+wait-text "Name?"
+type "Ada"
+key ENTER
+wait-text "Press a key"
+wait 0.2
+snap text
+key SPACE
+wait-text "MODE 1"
+wait 0.2
+snap graphics
+key SPACE
+wait-text "Keys:"
+wait 0.2
+snap keys
+key ESC
+)";
+
+class WindowDesktop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"Xvfb", "xdotool", "import"})
+      if (!test::desktop::have_tool(tool)) GTEST_SKIP() << tool << " is not installed";
+    std::string why;
+    ASSERT_TRUE(display_.start(1280, 1024, why)) << why;
+    folder_ = test::fresh_folder();
+  }
+
+  // WINTEST in a window; `part` is CGA_WINTEST_PART.
+  std::unique_ptr<Process> start(const std::vector<std::string>& args, const std::string& part = "screens",
+                                 std::vector<std::string> environment = {}) {
+    std::vector<std::string> argv = {binary_dir() + "/tests/wintest", "--frontend", "window", "--out", folder_};
+    argv.insert(argv.end(), args.begin(), args.end());
+    environment.push_back("CGA_WINTEST_PART=" + part);
+    environment.push_back("SDL_VIDEODRIVER=x11");
+    return std::make_unique<Process>(argv, environment, folder_ + "/stdout.txt", folder_ + "/stderr.txt");
+  }
+
+  std::string errors() const { return test::read_file(folder_ + "/stderr.txt"); }
+
+  // The window's id, once it is there; empty if it never comes.
+  std::string find_window() {
+    const auto found = shell("timeout 20 xdotool search --sync --onlyvisible --name '^WINTEST' 2>/dev/null");
+    std::istringstream lines(found.output);
+    std::string id;
+    std::getline(lines, id);
+    if (!id.empty()) {
+      shell("xdotool windowfocus --sync " + id + " mousemove --window " + id + " 20 20");
+    }
+    return id;
+  }
+
+  void xdotool(const std::string& arguments) {
+    const auto r = shell("xdotool " + arguments);
+    ASSERT_EQ(r.status, 0) << "xdotool " << arguments << ": " << r.output;
+  }
+
+  std::optional<Image> screenshot(const std::string& id) {
+    const std::string path = folder_ + "/window.png";
+    if (shell("import -window " + id + " png:" + path + " 2>/dev/null").status != 0) return std::nullopt;
+    return test::desktop::read_png(path);
+  }
+
+  // Takes pictures of the window until one shows `frame` (of `width` pixels
+  // across) or `seconds` pass; the last comparison is left in `last`.
+  bool shows(const std::string& id, const Image& frame, int width, Comparison& last, double seconds = 20) {
+    last = Comparison{};
+    last.first_fault = "no picture of the window " + std::to_string(width) + " pixels wide";
+    return wait_until(
+        [&] {
+          const auto shot = screenshot(id);
+          if (!shot || shot->width != width) return false;
+          last = test::desktop::compare_window(*shot, frame);
+          return last.same();
+        },
+        seconds, 0.1);
+  }
+
+  Image reference(const std::string& name) {
+    auto image = test::desktop::read_png(reference_.folder + "/" + name + ".png");
+    EXPECT_TRUE(image.has_value()) << name;
+    return image.value_or(Image{});
+  }
+
+  void run_reference() {
+    unsetenv("CGA_WINTEST_PART");
+    reference_ = test::run(wintest::program, kScreensScript);
+    ASSERT_EQ(reference_.status, 0) << reference_.err;
+  }
+
+  void picture_and_keys(const std::string& render);
+
+  test::desktop::VirtualDisplay display_;
+  std::string folder_;
+  test::RunResult reference_;
+};
+
+// The key codes WINTEST shows, in the runner's hex: scan code, then character.
+struct TypedKey {
+  const char* xdotool;  // what xdotool presses
+  const char* shown;
+};
+constexpr TypedKey kTypedKeys[] = {
+    {"F1", "3B00"},        {"shift+F1", "5400"},   {"ctrl+F1", "5E00"},    {"alt+F1", "6800"},
+    {"F10", "4400"},       {"Up", "4800"},         {"Down", "5000"},       {"ctrl+Left", "7300"},
+    {"Home", "4700"},      {"End", "4F00"},        {"Prior", "4900"},      {"Next", "5100"},
+    {"Insert", "5200"},    {"Delete", "5300"},     {"KP_Left", "4B00"},    {"Return", "1C0D"},
+    {"ctrl+Return", "1C0A"}, {"Tab", "0F09"},      {"shift+Tab", "0F00"},  {"BackSpace", "0E08"},
+    {"ctrl+a", "1E01"},    {"ctrl+c", "2E03"},     {"alt+x", "2D00"},      {"alt+1", "7800"},
+    {"alt+0", "8100"},
+};
+// Typed as text: "aA1 ".
+constexpr const char* kTypedText[] = {"1E61", "1E41", "0231", "3920"};
+// Pasted with Ctrl+Shift+V: "Hé£" and a line end (é and £ have no key).
+constexpr const char* kPasted[] = {"2348", "0082", "009C", "1C0D"};
+
+// The whole of WINTEST's screens part, drawn the way `render` says
+// (CGA_WINDOW_RENDER: "" to let the front-end choose, "gpu", "cpu").
+void WindowDesktop::picture_and_keys(const std::string& render) {
+  run_reference();
+  const auto window =
+      start({"--scale", "1", "--mute", "--dump-text", folder_ + "/end.txt"}, "screens",
+            {"CGA_WINDOW_RENDER=" + render});
+  const std::string id = find_window();
+  ASSERT_FALSE(id.empty()) << "no window; " << errors();
+
+  // The text screen at --scale 1 (704 x 576): whole across, 2.4 down.
+  xdotool("type --delay 40 Ada");
+  xdotool("key Return");
+  Comparison last;
+  EXPECT_TRUE(shows(id, reference("text"), 704, last)) << last.describe();
+  EXPECT_GT(last.blended, 0) << "2.4 times down blends the seams between rows";
+
+  // F12: the same frame into the --out folder.
+  xdotool("key F12");
+  const std::string saved = folder_ + "/wintest-001.png";
+  ASSERT_TRUE(wait_until([&] { return test::desktop::read_png(saved).has_value(); }, 5)) << errors();
+  EXPECT_EQ(test::desktop::read_png(saved)->pixels, reference("text").pixels);
+
+  // The graphics screen in a wider window: 880 x 720 between black bars,
+  // 1.25 across and exactly 3 down.
+  xdotool("key space");
+  // (At the screen's corner: `import` sees only what is on the screen.)
+  xdotool("windowmove --sync " + id + " 0 0 windowsize --sync " + id + " 1200 720");
+  EXPECT_TRUE(shows(id, reference("graphics"), 1200, last)) << last.describe();
+  EXPECT_GT(last.blended, 0);
+
+  // The keys.
+  xdotool("key space");
+  EXPECT_TRUE(shows(id, reference("keys"), 1200, last)) << last.describe();
+  std::string keys;
+  for (const TypedKey& k : kTypedKeys) keys += std::string(" ") + k.xdotool;
+  xdotool("key --delay 40" + keys);
+  xdotool("type --delay 40 'aA1 '");
+  if (test::desktop::have_tool(binary_dir() + "/tests/x11_helper")) {
+    // "Hé£" and a line end on the clipboard, held by the helper while it runs.
+    Process clipboard({binary_dir() + "/tests/x11_helper", "clipboard", "H\xC3\xA9\xC2\xA3\n"}, {},
+                      folder_ + "/clipboard.txt", folder_ + "/clipboard-errors.txt");
+    ASSERT_TRUE(wait_until([&] { return test::read_file(folder_ + "/clipboard.txt") == "ready\n"; }, 10));
+    xdotool("key ctrl+shift+v");
+    // Esc follows the pasted keys, after they are typed.
+    xdotool("key Escape");
+    ASSERT_TRUE(wait_until([&] { return shell("xdotool getwindowname " + id).output == "WINTEST - ended"; }, 10));
+  } else {
+    xdotool("key Escape");
+    ASSERT_TRUE(wait_until([&] { return shell("xdotool getwindowname " + id).output == "WINTEST - ended"; }, 10));
+  }
+
+  // Ended: the last screen stays, the title says so, until a key.
+  EXPECT_TRUE(window->running());
+  xdotool("key space");
+  ASSERT_EQ(window->wait(10), 0) << errors();
+
+  std::string expected;
+  for (const TypedKey& k : kTypedKeys) expected += std::string(k.shown) + " ";
+  for (const char* k : kTypedText) expected += std::string(k) + " ";
+  if (test::desktop::have_tool(binary_dir() + "/tests/x11_helper"))
+    for (const char* k : kPasted) expected += std::string(k) + " ";
+  std::istringstream text(test::read_file(folder_ + "/end.txt"));
+  std::string line, shown;
+  std::getline(text, line);
+  EXPECT_EQ(line.substr(0, 5), "Keys:");
+  while (std::getline(text, line)) shown += line;
+  while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+  while (!expected.empty() && expected.back() == ' ') expected.pop_back();
+  EXPECT_EQ(shown, expected);
+}
+
+TEST_F(WindowDesktop, PictureAndKeysMatchTheHeadlessRunner) { picture_and_keys(""); }
+
+// Under Xvfb the front-end draws on the processor, as on any desktop without
+// a graphics card; the renderer's way (a software OpenGL here) must agree.
+TEST_F(WindowDesktop, PictureThroughSdlsRendererMatchesToo) { picture_and_keys("gpu"); }
+TEST_F(WindowDesktop, PictureOnTheProcessorMatchesToo) { picture_and_keys("cpu"); }
+
+// The tones as the runner logs them: start, hertz, length.
+struct LoggedTone {
+  double start, hertz, length;
+};
+std::vector<LoggedTone> read_tone_log(const std::string& path) {
+  std::vector<LoggedTone> out;
+  std::istringstream in(test::read_file(path));
+  LoggedTone t{};
+  while (in >> t.start >> t.hertz >> t.length) out.push_back(t);
+  return out;
+}
+
+// The tones heard in raw 16-bit mono samples at `rate`: runs of sound
+// between silences, each with its frequency counted from its edges.
+std::vector<LoggedTone> heard_tones(const std::string& raw, int rate) {
+  std::vector<int16_t> samples(raw.size() / 2);
+  std::memcpy(samples.data(), raw.data(), samples.size() * 2);
+  std::vector<LoggedTone> out;
+  const size_t kSilence = static_cast<size_t>(rate / 1000);  // 1 ms of zeros ends a tone
+  size_t i = 0;
+  while (i < samples.size()) {
+    while (i < samples.size() && samples[i] == 0) ++i;
+    if (i >= samples.size()) break;
+    const size_t first = i;
+    size_t last = i, zeros = 0;
+    int sign = 0, changes = 0;
+    for (; i < samples.size() && zeros < kSilence; ++i) {
+      if (samples[i] == 0) {
+        ++zeros;
+        continue;
+      }
+      zeros = 0;
+      last = i;
+      const int s = samples[i] > 0 ? 1 : -1;
+      if (sign != 0 && s != sign) ++changes;
+      sign = s;
+    }
+    const double length = static_cast<double>(last + 1 - first) / rate;
+    out.push_back({static_cast<double>(first) / rate, (changes + 1) / (2.0 * length), length});
+  }
+  return out;
+}
+
+TEST_F(WindowDesktop, SpeakerPlaysTheToneLogInStep) {
+  const std::string raw = folder_ + "/sound.raw";
+  const auto window = start({"--exit-at-end", "--scale", "0.5", "--tones", folder_ + "/tones.txt"}, "tones",
+                            {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + raw});
+  // The program ends during its last tone; --exit-at-end closes the window
+  // at once, and the tone still plays to its end.
+  ASSERT_EQ(window->wait(30), 0) << errors();
+  const auto logged = read_tone_log(folder_ + "/tones.txt");
+  const auto heard = heard_tones(test::read_file(raw), 48000);
+  ASSERT_EQ(logged.size(), 3u);
+  ASSERT_EQ(heard.size(), logged.size()) << errors();
+  for (size_t i = 0; i < logged.size(); ++i) {
+    const LoggedTone& l = logged[i];
+    const LoggedTone& h = heard[i];
+    EXPECT_NEAR(h.hertz, l.hertz, 0.03 * l.hertz) << "tone " << i;
+    EXPECT_NEAR(h.length, l.length, 0.03 * l.length + 0.0015) << "tone " << i;
+    // In step with machine time: the same distances between the tones (a
+    // tone that reaches the sound late, on a busy machine, starts late but whole).
+    const double logged_offset = l.start - logged[0].start;
+    EXPECT_NEAR(h.start - heard[0].start, logged_offset, 0.02 * logged_offset + 0.02) << "tone " << i;
+  }
+}
+
+TEST_F(WindowDesktop, MuteOpensNoSoundAndAMissingDeviceIsOneLine) {
+  {
+    const std::string raw = folder_ + "/muted.raw";
+    const auto window =
+        start({"--exit-at-end", "--mute"}, "tones", {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + raw});
+    ASSERT_EQ(window->wait(30), 0) << errors();
+    EXPECT_EQ(test::read_file(raw), "");
+    EXPECT_EQ(errors(), "");
+  }
+  {
+    const auto window = start({"--exit-at-end"}, "tones", {"SDL_AUDIODRIVER=no_such_driver"});
+    ASSERT_EQ(window->wait(30), 0) << errors();
+    const std::string err = errors();
+    EXPECT_EQ(err.rfind("wintest: no sound: ", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  }
+}
+
+TEST_F(WindowDesktop, SignalsEndTheRunAtOnceAndCleanly) {
+  for (const int signal_number : {SIGTERM, SIGINT}) {
+    const std::string state = folder_ + "/state-" + std::to_string(signal_number) + ".json";
+    const auto window = start({"--mute", "--dump-state", state});
+    ASSERT_FALSE(find_window().empty()) << errors();
+    kill(window->pid(), signal_number);
+    ASSERT_EQ(window->wait(5), 128 + signal_number) << errors();
+    const auto json = nlohmann::json::parse(test::read_file(state), nullptr, false);
+    ASSERT_FALSE(json.is_discarded()) << "the state dump is whole";
+    EXPECT_EQ(json["ended"], false);
+  }
+}
+
+TEST_F(WindowDesktop, ClosingTheWindowEndsTheRun) {
+  const std::string helper = binary_dir() + "/tests/x11_helper";
+  if (!test::desktop::have_tool(helper)) GTEST_SKIP() << "no x11_helper (libx11 was not found)";
+  const auto window = start({"--mute"});
+  const std::string id = find_window();
+  ASSERT_FALSE(id.empty()) << errors();
+  ASSERT_EQ(shell(helper + " close " + id).status, 0);
+  EXPECT_EQ(window->wait(5), 5) << errors();  // kExitClosed
+}
+
+}  // namespace
+}  // namespace cga

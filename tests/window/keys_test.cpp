@@ -1,0 +1,125 @@
+// The desktop's keys as the PC's two-byte codes (facts sheet §7).
+#include <gtest/gtest.h>
+
+#include "frontends/window/keys.h"
+
+namespace cga::window {
+namespace {
+
+using Kind = KeyPress::Kind;
+
+struct PressCase {
+  const char* what;
+  SDL_Keycode sym;
+  SDL_Scancode scancode;
+  Uint16 mod;
+  Kind kind;
+  uint8_t character;
+  uint8_t scan;
+  bool text_follows;
+};
+
+constexpr Uint16 kShift = KMOD_LSHIFT, kCtrl = KMOD_LCTRL, kAlt = KMOD_LALT, kNum = KMOD_NUM;
+
+TEST(Keys, PressesGiveThePcCodes) {
+  const PressCase cases[] = {
+      {"F1", SDLK_F1, SDL_SCANCODE_F1, 0, Kind::key, 0, 0x3B, false},
+      {"F10", SDLK_F10, SDL_SCANCODE_F10, 0, Kind::key, 0, 0x44, false},
+      {"Shift+F1", SDLK_F1, SDL_SCANCODE_F1, kShift, Kind::key, 0, 0x54, false},
+      {"Ctrl+F10", SDLK_F10, SDL_SCANCODE_F10, kCtrl, Kind::key, 0, 0x67, false},
+      {"Alt+F2", SDLK_F2, SDL_SCANCODE_F2, kAlt, Kind::key, 0, 0x69, false},
+      {"Alt+Ctrl+F1 (Alt first)", SDLK_F1, SDL_SCANCODE_F1, kAlt | kCtrl, Kind::key, 0, 0x68, false},
+      {"Up", SDLK_UP, SDL_SCANCODE_UP, 0, Kind::key, 0, 0x48, false},
+      {"Shift+Down", SDLK_DOWN, SDL_SCANCODE_DOWN, kShift, Kind::key, 0, 0x50, false},
+      {"Ctrl+Left", SDLK_LEFT, SDL_SCANCODE_LEFT, kCtrl, Kind::key, 0, 0x73, false},
+      {"Ctrl+Right", SDLK_RIGHT, SDL_SCANCODE_RIGHT, kCtrl, Kind::key, 0, 0x74, false},
+      {"Ctrl+Up (enhanced only)", SDLK_UP, SDL_SCANCODE_UP, kCtrl, Kind::none, 0, 0, false},
+      {"Alt+Up (enhanced only)", SDLK_UP, SDL_SCANCODE_UP, kAlt, Kind::none, 0, 0, false},
+      {"Home", SDLK_HOME, SDL_SCANCODE_HOME, 0, Kind::key, 0, 0x47, false},
+      {"Ctrl+Home", SDLK_HOME, SDL_SCANCODE_HOME, kCtrl, Kind::key, 0, 0x77, false},
+      {"End", SDLK_END, SDL_SCANCODE_END, 0, Kind::key, 0, 0x4F, false},
+      {"Ctrl+End", SDLK_END, SDL_SCANCODE_END, kCtrl, Kind::key, 0, 0x75, false},
+      {"PgUp", SDLK_PAGEUP, SDL_SCANCODE_PAGEUP, 0, Kind::key, 0, 0x49, false},
+      {"Ctrl+PgUp", SDLK_PAGEUP, SDL_SCANCODE_PAGEUP, kCtrl, Kind::key, 0, 0x84, false},
+      {"PgDn", SDLK_PAGEDOWN, SDL_SCANCODE_PAGEDOWN, 0, Kind::key, 0, 0x51, false},
+      {"Ctrl+PgDn", SDLK_PAGEDOWN, SDL_SCANCODE_PAGEDOWN, kCtrl, Kind::key, 0, 0x76, false},
+      {"Ins", SDLK_INSERT, SDL_SCANCODE_INSERT, 0, Kind::key, 0, 0x52, false},
+      {"Del", SDLK_DELETE, SDL_SCANCODE_DELETE, 0, Kind::key, 0, 0x53, false},
+      {"keypad 4, NumLock off", SDLK_KP_4, SDL_SCANCODE_KP_4, 0, Kind::key, 0, 0x4B, false},
+      {"keypad 0, NumLock off", SDLK_KP_0, SDL_SCANCODE_KP_0, 0, Kind::key, 0, 0x52, false},
+      {"keypad 4, NumLock on (text)", SDLK_KP_4, SDL_SCANCODE_KP_4, kNum, Kind::none, 0, 0, true},
+      {"Enter", SDLK_RETURN, SDL_SCANCODE_RETURN, 0, Kind::key, 13, 0x1C, false},
+      {"keypad Enter", SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER, kNum, Kind::key, 13, 0x1C, false},
+      {"Ctrl+Enter", SDLK_RETURN, SDL_SCANCODE_RETURN, kCtrl, Kind::key, 10, 0x1C, false},
+      {"Esc", SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, 0, Kind::key, 27, 0x01, false},
+      {"Tab", SDLK_TAB, SDL_SCANCODE_TAB, 0, Kind::key, 9, 0x0F, false},
+      {"Shift+Tab", SDLK_TAB, SDL_SCANCODE_TAB, kShift, Kind::key, 0, 0x0F, false},
+      {"Backspace", SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, 0, Kind::key, 8, 0x0E, false},
+      {"Ctrl+Backspace", SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, kCtrl, Kind::key, 0x7F, 0x0E, false},
+      {"Ctrl+A", SDLK_a, SDL_SCANCODE_A, kCtrl, Kind::key, 1, 0x1E, false},
+      {"Ctrl+C", SDLK_c, SDL_SCANCODE_C, kCtrl, Kind::key, 3, 0x2E, false},
+      {"Ctrl+Z", SDLK_z, SDL_SCANCODE_Z, kCtrl, Kind::key, 26, 0x2C, false},
+      {"Ctrl+Shift+A", SDLK_a, SDL_SCANCODE_A, kCtrl | kShift, Kind::key, 1, 0x1E, false},
+      {"Ctrl+A on AZERTY (the Q key)", SDLK_a, SDL_SCANCODE_Q, kCtrl, Kind::key, 1, 0x1E, false},
+      {"Ctrl+C on a Cyrillic layout", 0x0441, SDL_SCANCODE_C, kCtrl, Kind::key, 3, 0x2E, false},
+      {"Ctrl+[", SDLK_LEFTBRACKET, SDL_SCANCODE_LEFTBRACKET, kCtrl, Kind::key, 0x1B, 0x1A, false},
+      {"Ctrl+2", SDLK_2, SDL_SCANCODE_2, kCtrl, Kind::key, 0, 0x03, false},
+      {"Ctrl+6", SDLK_6, SDL_SCANCODE_6, kCtrl, Kind::key, 0x1E, 0x07, false},
+      {"Ctrl+1 (nothing)", SDLK_1, SDL_SCANCODE_1, kCtrl, Kind::none, 0, 0, false},
+      {"Alt+Q", SDLK_q, SDL_SCANCODE_Q, kAlt, Kind::key, 0, 0x10, false},
+      {"Alt+M", SDLK_m, SDL_SCANCODE_M, kAlt, Kind::key, 0, 0x32, false},
+      {"right Alt+X", SDLK_x, SDL_SCANCODE_X, KMOD_RALT, Kind::key, 0, 0x2D, false},
+      {"Alt+1", SDLK_1, SDL_SCANCODE_1, kAlt, Kind::key, 0, 0x78, false},
+      {"Alt+9", SDLK_9, SDL_SCANCODE_9, kAlt, Kind::key, 0, 0x80, false},
+      {"Alt+0", SDLK_0, SDL_SCANCODE_0, kAlt, Kind::key, 0, 0x81, false},
+      {"Alt+1 on AZERTY (&)", SDLK_AMPERSAND, SDL_SCANCODE_1, kAlt, Kind::key, 0, 0x78, false},
+      {"Alt+-", SDLK_MINUS, SDL_SCANCODE_MINUS, kAlt, Kind::key, 0, 0x82, false},
+      {"Alt+=", SDLK_EQUALS, SDL_SCANCODE_EQUALS, kAlt, Kind::key, 0, 0x83, false},
+      {"AltGr+Q types its character (@)", SDLK_q, SDL_SCANCODE_Q, KMOD_MODE, Kind::none, 0, 0, true},
+      {"AltGr reported with right Alt", SDLK_q, SDL_SCANCODE_Q, KMOD_MODE | KMOD_RALT, Kind::none, 0, 0, true},
+      {"a (text)", SDLK_a, SDL_SCANCODE_A, 0, Kind::none, 0, 0, true},
+      {"Shift+a (text)", SDLK_a, SDL_SCANCODE_A, kShift, Kind::none, 0, 0, true},
+      {"space (text)", SDLK_SPACE, SDL_SCANCODE_SPACE, 0, Kind::none, 0, 0, true},
+      {"Shift alone", SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, kShift, Kind::none, 0, 0, true},
+      {"Alt+Enter", SDLK_RETURN, SDL_SCANCODE_RETURN, kAlt, Kind::fullscreen, 0, 0, false},
+      {"F11", SDLK_F11, SDL_SCANCODE_F11, 0, Kind::fullscreen, 0, 0, false},
+      {"F12", SDLK_F12, SDL_SCANCODE_F12, 0, Kind::screenshot, 0, 0, false},
+      {"Ctrl+Shift+V", SDLK_v, SDL_SCANCODE_V, kCtrl | kShift, Kind::paste, 0, 0, false},
+      {"Ctrl+V", SDLK_v, SDL_SCANCODE_V, kCtrl, Kind::key, 22, 0x2F, false},
+  };
+  for (const PressCase& c : cases) {
+    const KeyPress p = key_press(c.sym, c.scancode, c.mod);
+    EXPECT_EQ(p.kind, c.kind) << c.what;
+    EXPECT_EQ(p.text_follows, c.text_follows) << c.what;
+    if (c.kind == Kind::key) {
+      EXPECT_EQ(p.code.character, c.character) << c.what;
+      EXPECT_EQ(p.code.scan, c.scan) << c.what;
+    }
+  }
+}
+
+TEST(Keys, TextBecomesCodePage437WithScanCodes) {
+  const std::vector<KeyCode> keys = text_keys("aZ1 é£½ü€\u263A");
+  const std::vector<KeyCode> expected = {
+      {'a', 0x1E}, {'Z', 0x2C}, {'1', 0x02}, {' ', 0x39},
+      {0x82, 0}, {0x9C, 0}, {0xAB, 0}, {0x81, 0},  // é £ ½ ü: no key of the US keyboard
+      {0x01, 0},                                   // ☺ is a glyph of code 1; € has none
+  };
+  EXPECT_EQ(keys, expected);
+}
+
+TEST(Keys, MalformedTextIsSkipped) {
+  const std::vector<KeyCode> keys = text_keys("a\xC3" "b\xFF" "c");
+  const std::vector<KeyCode> expected = {{'a', 0x1E}, {'b', 0x30}, {'c', 0x2E}};
+  EXPECT_EQ(keys, expected);
+}
+
+TEST(Keys, PastedLinesAndTabs) {
+  const std::vector<KeyCode> keys = paste_keys("Hi\r\nA\tb\nc\r");
+  const std::vector<KeyCode> expected = {{'H', 0x23}, {'i', 0x17}, {13, 0x1C}, {'A', 0x1E}, {9, 0x0F},
+                                         {'b', 0x30}, {13, 0x1C},  {'c', 0x2E}, {13, 0x1C}};
+  EXPECT_EQ(keys, expected);
+}
+
+}  // namespace
+}  // namespace cga::window

@@ -1,0 +1,63 @@
+// Where the picture goes in the window and how it is enlarged.
+#include <gtest/gtest.h>
+
+#include "frontends/window/layout.h"
+
+namespace cga::window {
+namespace {
+
+struct FitCase {
+  Size out;
+  int x, y, width, height, prescale_x, prescale_y;
+  bool exact;
+};
+
+TEST(Layout, PictureFitsInTheMonitorsShape) {
+  const FitCase cases[] = {
+      {{704, 576}, 0, 0, 704, 576, 1, 3, false},      // --scale 1: 2.4 tall, blended seams
+      {{880, 720}, 0, 0, 880, 720, 2, 3, false},      // whole vertically, 1.25 across
+      {{3520, 2880}, 0, 0, 3520, 2880, 5, 12, true},  // whole both ways: nearest only
+      {{1408, 720}, 264, 0, 880, 720, 2, 3, false},   // wide window: bars left and right
+      {{704, 1000}, 0, 212, 704, 576, 1, 3, false},   // tall window: bars above and below
+      {{1920, 1080}, 300, 0, 1320, 1080, 2, 5, false},
+      {{352, 288}, 0, 0, 352, 288, 1, 2, false},      // smaller than the frame across
+      {{0, 0}, 0, 0, 0, 0, 1, 1, false},
+  };
+  for (const FitCase& c : cases) {
+    const Layout l = fit_picture(c.out);
+    const std::string what = std::to_string(c.out.width) + "x" + std::to_string(c.out.height);
+    EXPECT_EQ(l.x, c.x) << what;
+    EXPECT_EQ(l.y, c.y) << what;
+    EXPECT_EQ(l.width, c.width) << what;
+    EXPECT_EQ(l.height, c.height) << what;
+    EXPECT_EQ(l.prescale_x, c.prescale_x) << what;
+    EXPECT_EQ(l.prescale_y, c.prescale_y) << what;
+    EXPECT_EQ(l.exact(), c.exact) << what;
+  }
+}
+
+TEST(Layout, EnlargedFrameIsNeverSmallerThanThePicture) {
+  // Reducing (never enlarging) with the linear filter is what keeps the
+  // blend to the one pixel on each seam.
+  for (int w = 200; w <= 4000; w += 37) {
+    const Layout l = fit_picture({w, w});
+    EXPECT_GE(kFrameWidth * l.prescale_x, l.width) << w;
+    EXPECT_GE(kFrameHeight * l.prescale_y, l.height) << w;
+    EXPECT_LT(kFrameWidth * (l.prescale_x - 1), std::max(l.width, kFrameWidth)) << w;
+    EXPECT_LT(kFrameHeight * (l.prescale_y - 1), std::max(l.height, kFrameHeight)) << w;
+  }
+}
+
+TEST(Layout, FirstWindowSize) {
+  EXPECT_EQ(initial_window_size(1.0, {1920, 1080}), (Size{704, 576}));
+  EXPECT_EQ(initial_window_size(1.5, {1920, 1080}), (Size{1056, 864}));
+  EXPECT_EQ(initial_window_size(2.0, {800, 600}), (Size{1408, 1152}));  // as asked, even if larger
+  // 80% of 1920 x 1040 usable is 1536 x 832: the height decides.
+  EXPECT_EQ(initial_window_size(std::nullopt, {1920, 1040}), (Size{1017, 832}));
+  // 80% of 1000 x 2000 is 800 x 1600: the width decides.
+  EXPECT_EQ(initial_window_size(std::nullopt, {1000, 2000}), (Size{800, 655}));
+  EXPECT_EQ(initial_window_size(std::nullopt, {}), (Size{704, 576}));
+}
+
+}  // namespace
+}  // namespace cga::window
