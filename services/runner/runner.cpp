@@ -23,11 +23,24 @@ bool display_present() {
   return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
 }
 
-FrontendKind choose(FrontendKind asked) {
-  if (asked != FrontendKind::automatic) return asked;
-  if (window_frontend_available() && display_present()) return FrontendKind::window;
-  if (terminal_frontend_available() && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return FrontendKind::terminal;
-  return FrontendKind::headless;
+bool terminals() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
+
+// The front-ends to try, in order: the one asked for, or for auto the window
+// where a display is, then the terminal where both streams are terminals,
+// then headless.
+std::vector<FrontendKind> candidates(FrontendKind asked) {
+  if (asked != FrontendKind::automatic) return {asked};
+  std::vector<FrontendKind> out;
+  if (window_frontend_available() && display_present()) out.push_back(FrontendKind::window);
+  if (terminal_frontend_available() && terminals()) out.push_back(FrontendKind::terminal);
+  out.push_back(FrontendKind::headless);
+  return out;
+}
+
+std::unique_ptr<Frontend> make_frontend(FrontendKind kind, const Options& options, const char* title) {
+  if (kind == FrontendKind::window) return make_window_frontend(options, title);
+  if (kind == FrontendKind::terminal) return make_terminal_frontend(options, title);
+  return make_headless_frontend(options);
 }
 
 // The dumps that the options ask for, at the end of the run.
@@ -69,16 +82,20 @@ int run_program(const Program& program, int argc, char** argv) {
     }
   }
 
-  const FrontendKind kind = choose(options.frontend);
-  if (kind == FrontendKind::headless && !options.run_for) options.run_for = kHeadlessRunFor;
+  FrontendKind kind = FrontendKind::headless;
   std::unique_ptr<Frontend> frontend;
-  try {
-    if (kind == FrontendKind::window) frontend = make_window_frontend(options, program.name);
-    else if (kind == FrontendKind::terminal) frontend = make_terminal_frontend(options, program.name);
-    else frontend = make_headless_frontend(options);
-  } catch (const std::exception& e) {
-    std::cerr << lower << ": " << e.what() << "\n";
-    return kExitUsage;
+  const std::vector<FrontendKind> tries = candidates(options.frontend);
+  for (size_t i = 0; i < tries.size() && !frontend; ++i) {
+    kind = tries[i];
+    if (kind == FrontendKind::headless && !options.run_for) options.run_for = kHeadlessRunFor;
+    try {
+      frontend = make_frontend(kind, options, program.name);
+    } catch (const std::exception& e) {
+      // With auto, a display that cannot be reached falls back to the next.
+      const bool last = i + 1 == tries.size();
+      std::cerr << lower << ": " << e.what() << (last ? "" : "; trying the next front-end") << "\n";
+      if (last) return kExitUsage;
+    }
   }
 
   Machine machine;

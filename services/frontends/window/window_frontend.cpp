@@ -82,8 +82,18 @@ class SdlVideo {
     // The programs mostly wait at prompts: let the screen saver come.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_APP_NAME, name.c_str());
+    // On X alone, go straight to it: trying Wayland first only prints noise.
+    if (SDL_getenv("WAYLAND_DISPLAY") == nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
       throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
+    // Without a reachable display SDL falls back to drivers that show
+    // nothing; a window no one can see is no window, unless asked for.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if ((driver == "offscreen" || driver == "dummy") && (asked == nullptr || driver != asked)) {
+      SDL_Quit();
+      throw std::runtime_error("cannot open a window: no display can be reached");
+    }
   }
   ~SdlVideo() { SDL_Quit(); }
   SdlVideo(const SdlVideo&) = delete;
