@@ -239,8 +239,8 @@ std::pair<int, int> covered(int o, int picture, int frame) {
 }
 
 std::string hex(uint32_t c) {
-  char s[8];
-  std::snprintf(s, sizeof s, "%06X", c);
+  char s[16];
+  std::snprintf(s, sizeof s, "%06X", c & 0xFFFFFFu);
   return s;
 }
 
