@@ -1,5 +1,6 @@
 #include "machine/video.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace cga {
@@ -24,30 +25,22 @@ void VideoAdapter::reset() {
 }
 
 void VideoAdapter::load_mode(VideoMode mode) {
-  const std::array<uint8_t, 16>* table = &kCrtc80;
-  switch (mode) {
-    case VideoMode::text40:
-      table = &kCrtc40;
-      mode_control = 0x28;
-      color_select = 0x30;
-      break;
-    case VideoMode::text80:
-      table = &kCrtc80;
-      mode_control = 0x29;
-      color_select = 0x30;
-      break;
-    case VideoMode::graphics320:
-      table = &kCrtcGraphics;
-      mode_control = 0x2A;
-      color_select = 0x30;
-      break;
-    case VideoMode::graphics640:
-      table = &kCrtcGraphics;
-      mode_control = 0x1E;
-      color_select = 0x3F;
-      break;
-  }
-  for (std::size_t i = 0; i < table->size(); ++i) crtc[i] = (*table)[i];
+  // The CRTC table, 3D8 and 3D9 of each mode.
+  struct Setting {
+    const std::array<uint8_t, 16>* crtc;
+    uint8_t mode_control;
+    uint8_t color_select;
+  };
+  static constexpr std::array<Setting, 4> kSettings = {{
+      {&kCrtc40, 0x28, 0x30},        // text40
+      {&kCrtc80, 0x29, 0x30},        // text80
+      {&kCrtcGraphics, 0x2A, 0x30},  // graphics320
+      {&kCrtcGraphics, 0x1E, 0x3F},  // graphics640
+  }};
+  const Setting& setting = kSettings[static_cast<std::size_t>(mode)];
+  mode_control = setting.mode_control;
+  color_select = setting.color_select;
+  std::copy(setting.crtc->begin(), setting.crtc->end(), crtc.begin());
 }
 
 bool VideoAdapter::port_out(uint16_t port, uint8_t value) {

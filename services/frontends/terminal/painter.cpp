@@ -32,6 +32,26 @@ void append_colours(std::string& out, uint32_t fg, uint32_t bg) {
   out += 'm';
 }
 
+namespace {
+
+// Writes cells, changing the colours only when they differ from the last.
+struct Pen {
+  bool colours_known = false;
+  uint32_t fg = 0;
+  uint32_t bg = 0;
+  void write(std::string& out, const Cell& cell) {
+    if (!colours_known || cell.fg != fg || cell.bg != bg) {
+      append_colours(out, cell.fg, cell.bg);
+      fg = cell.fg;
+      bg = cell.bg;
+      colours_known = true;
+    }
+    append_utf8(out, cell.glyph);
+  }
+};
+
+}  // namespace
+
 std::string Painter::paint(const Grid& grid, const CursorPlace& cursor) {
   std::string out;
   const bool full = !valid_ || grid.width() != shown_.width() || grid.height() != shown_.height();
@@ -40,22 +60,14 @@ std::string Painter::paint(const Grid& grid, const CursorPlace& cursor) {
   // Where the terminal's cursor is (-1: not known) and what colours it writes in.
   int at_row = -1;
   int at_column = -1;
-  bool colours_known = false;
-  uint32_t fg = 0;
-  uint32_t bg = 0;
+  Pen pen;
   for (int row = 0; row < grid.height(); ++row) {
     for (int column = 0; column < grid.width(); ++column) {
       const Cell& cell = grid.at(row, column);
       if (!full && cell == shown_.at(row, column)) continue;
       if (out.empty()) out += "\x1b[?25l";  // no cursor flicker while drawing
       if (row != at_row || column != at_column) append_move(out, row, column);
-      if (!colours_known || cell.fg != fg || cell.bg != bg) {
-        append_colours(out, cell.fg, cell.bg);
-        fg = cell.fg;
-        bg = cell.bg;
-        colours_known = true;
-      }
-      append_utf8(out, cell.glyph);
+      pen.write(out, cell);
       at_row = row;
       // After the last column the terminal waits to wrap: its place is not known.
       at_column = column + 1 < grid.width() ? column + 1 : -1;
@@ -82,18 +94,10 @@ std::string Painter::paint(const Grid& grid, const CursorPlace& cursor) {
 std::string grid_lines(const Grid& grid) {
   std::string out;
   for (int row = 0; row < grid.height(); ++row) {
-    bool colours_known = false;
-    uint32_t fg = 0;
-    uint32_t bg = 0;
+    Pen pen;
     for (int column = 0; column < grid.width(); ++column) {
       const Cell& cell = grid.at(row, column);
-      if (!colours_known || cell.fg != fg || cell.bg != bg) {
-        append_colours(out, cell.fg, cell.bg);
-        fg = cell.fg;
-        bg = cell.bg;
-        colours_known = true;
-      }
-      append_utf8(out, cell.glyph);
+      pen.write(out, cell);
     }
     out += "\x1b[0m\r\n";
   }
