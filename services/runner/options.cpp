@@ -1,10 +1,25 @@
 #include <CLI/CLI.hpp>
 #include <cctype>
+#include <cstdlib>
 #include <map>
 
 #include "runner/options.h"
 
 namespace cga {
+
+namespace {
+
+// CLI11's PositiveNumber names the whole range of a double in its message.
+const CLI::Validator kAboveZero(
+    [](std::string& text) -> std::string {
+      char* end = nullptr;
+      const double value = std::strtod(text.c_str(), &end);
+      if (end == text.c_str() || *end != '\0' || !(value > 0) || value > 1e9) return "must be a number above 0, not '" + text + "'";
+      return {};
+    },
+    "NUMBER > 0");
+
+}  // namespace
 
 Options parse_options(const std::string& program_name, int argc, const char* const* argv) {
   Options o;
@@ -20,9 +35,9 @@ Options parse_options(const std::string& program_name, int argc, const char* con
       ->transform(CLI::CheckedTransformer(kinds, CLI::ignore_case));
   app.add_option("--keys", o.keys_file, "key script to play")->check(CLI::ExistingFile);
   app.add_option("--speed", o.speed, "machine time per wall time in the window and the terminal")
-      ->check(CLI::PositiveNumber);
+      ->check(kAboveZero);
   app.add_option("--run-for", o.run_for, "stop after this many seconds of machine time (headless: 600)")
-      ->check(CLI::PositiveNumber);
+      ->check(kAboveZero);
   app.add_option("--out", o.out_dir, "folder for snapshots and screenshots")->check(CLI::ExistingDirectory);
   app.add_option("--dump-text", o.dump_text, "at the end: the screen's text, UTF-8, a line a row");
   app.add_option("--dump-memory", o.dump_memory, "at the end: the 16384 bytes of video memory");
@@ -30,7 +45,7 @@ Options parse_options(const std::string& program_name, int argc, const char* con
   app.add_option("--screenshot", o.screenshot, "at the end: the frame as PNG, border included");
   app.add_option("--tones", o.tones, "at the end: the tones, a line each: start, hertz, length");
   app.add_option("--wav", o.wav, "at the end: the speaker as a 44100 Hz WAV file");
-  app.add_option("--scale", o.scale, "window size, times 704 by 576")->check(CLI::PositiveNumber);
+  app.add_option("--scale", o.scale, "window size, times 704 by 576")->check(kAboveZero);
   app.add_flag("--mute", o.mute, "no sound in the window");
   app.add_flag("--exit-at-end", o.exit_at_end, "close the window as soon as the program ends");
   app.add_option("--terminal-graphics", o.terminal_graphics, "auto, symbols, sixel or kitty")

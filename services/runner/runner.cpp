@@ -143,8 +143,10 @@ int run_program(const Program& program, int argc, char** argv) {
   try {
     write_dumps(options, machine, runtime, session.status());
   } catch (const std::exception& e) {
+    // Output that was asked for and not written is a failure, whatever
+    // ended the run.
     std::cerr << lower << ": " << e.what() << "\n";
-    if (status == kExitEnded) status = kExitFailed;
+    status = kExitFailed;
   }
   if (kind == FrontendKind::headless && !options.any_dump()) std::cout << screen_text(machine);
   if (status == kExitWaitText) std::cerr << lower << ": the key script's wait-text was not met before the end\n";

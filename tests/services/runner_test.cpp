@@ -76,6 +76,11 @@ TEST(Runner, ExitStatuses) {
   EXPECT_EQ(r.status, 2);
   r = test::run(sample::program, "", {"--frontend", "paper"});
   EXPECT_EQ(r.status, 2);
+  // Output that was asked for and could not be written fails the run.
+  const std::string shot = test::fresh_folder() + "/missing/shot.png";
+  r = test::run(sample::program, "", {"--run-for", "1", "--screenshot", shot});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("cannot write " + shot), std::string::npos) << r.err;
 }
 
 void failing_main() {
