@@ -31,12 +31,13 @@ cga_require() {
   apt-get update -qq >&2 && $command >&2 || { echo "apt-get failed" >&2; exit 1; }
 }
 
-# cga_build DIR [CMAKE OPTIONS...]: configures DIR once, then builds what is out of date.
+# cga_build DIR TARGET [CMAKE OPTIONS...]: configures DIR once, then builds
+# what TARGET (all: everything) needs that is out of date.
 cga_build() {
-  local dir="$1"
-  shift
+  local dir="$1" target="$2"
+  shift 2
   if [ ! -f "$dir/build.ninja" ]; then
     cmake -S "$cga_root" -B "$dir" -G Ninja "$@" >&2 || exit 1
   fi
-  cmake --build "$dir" >&2 || exit 1
+  cmake --build "$dir" --target "$target" >&2 || exit 1
 }
