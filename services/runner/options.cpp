@@ -31,20 +31,22 @@ Options parse_options(const std::string& program_name, int argc, const char* con
                                                      {"window", FrontendKind::window},
                                                      {"terminal", FrontendKind::terminal},
                                                      {"headless", FrontendKind::headless}};
-  app.add_option("--frontend", o.frontend, "auto, window, terminal or headless")
-      ->transform(CLI::CheckedTransformer(kinds, CLI::ignore_case));
+  std::string frontend = "auto";
+  app.add_option("--frontend", frontend, "auto, window, terminal or headless")
+      ->check(CLI::IsMember({"auto", "window", "terminal", "headless"}));
   app.add_option("--keys", o.keys_file, "key script to play")->check(CLI::ExistingFile);
   app.add_option("--speed", o.speed, "machine time per wall time in the window and the terminal")
       ->check(kAboveZero);
   app.add_option("--run-for", o.run_for, "stop after this many seconds of machine time (headless: 600)")
       ->check(kAboveZero);
-  app.add_option("--out", o.out_dir, "folder for snapshots and screenshots")->check(CLI::ExistingDirectory);
-  app.add_option("--dump-text", o.dump_text, "at the end: the screen's text, UTF-8, a line a row");
-  app.add_option("--dump-memory", o.dump_memory, "at the end: the 16384 bytes of video memory");
-  app.add_option("--dump-state", o.dump_state, "at the end: the machine state as JSON");
-  app.add_option("--screenshot", o.screenshot, "at the end: the frame as PNG, border included");
-  app.add_option("--tones", o.tones, "at the end: the tones, a line each: start, hertz, length");
-  app.add_option("--wav", o.wav, "at the end: the speaker as a 44100 Hz WAV file");
+  app.add_option("--out", o.out_dir, "folder for snapshots and screenshots")
+      ->check(CLI::ExistingDirectory);
+  app.add_option("--dump-text", o.dump_text, "at the end: the screen's text, UTF-8, a line a row")->type_name("FILE");
+  app.add_option("--dump-memory", o.dump_memory, "at the end: the 16384 bytes of video memory")->type_name("FILE");
+  app.add_option("--dump-state", o.dump_state, "at the end: the machine state as JSON")->type_name("FILE");
+  app.add_option("--screenshot", o.screenshot, "at the end: the frame as PNG, border included")->type_name("FILE");
+  app.add_option("--tones", o.tones, "at the end: the tones, a line each: start, hertz, length")->type_name("FILE");
+  app.add_option("--wav", o.wav, "at the end: the speaker as a 44100 Hz WAV file")->type_name("FILE");
   app.add_option("--scale", o.scale, "window size, times 704 by 576")->check(kAboveZero);
   app.add_flag("--mute", o.mute, "no sound in the window");
   app.add_flag("--exit-at-end", o.exit_at_end, "close the window as soon as the program ends");
@@ -59,6 +61,7 @@ Options parse_options(const std::string& program_name, int argc, const char* con
   } catch (const CLI::ParseError& e) {
     throw OptionsExit{2, lower + ": " + e.what() + "\n"};
   }
+  o.frontend = kinds.at(frontend);
   return o;
 }
 
