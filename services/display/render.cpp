@@ -121,7 +121,9 @@ void draw_graphics_line(const VideoAdapter& v, int row, int line, uint32_t* out,
 }  // namespace
 
 TextGeometry text_geometry(const VideoAdapter& video) {
-  return TextGeometry{video.crtc[1], video.crtc[6] & 0x7F};
+  // The vertical counter starts over after R4 + 1 rows, however many R6 asks for.
+  const int rows_total = (video.crtc[4] & 0x7F) + 1;
+  return TextGeometry{video.crtc[1], std::min(video.crtc[6] & 0x7F, rows_total)};
 }
 
 void render(const VideoAdapter& v, uint64_t frame_count, Frame& out) {

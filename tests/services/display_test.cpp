@@ -87,6 +87,14 @@ TEST_F(DisplayTest, StartAddressWrapsInTheMemory) {
   EXPECT_EQ(rows[0].substr(0, 2), "ZY");
 }
 
+TEST_F(DisplayTest, RowsShownStopAtTheVerticalTotal) {
+  video.crtc[6] = 40;  // more rows than the 32 of the vertical total
+  EXPECT_EQ(text_geometry(video).rows, 32);
+  EXPECT_EQ(screen_rows(video).size(), 32u);
+  video.crtc[6] = 25;
+  EXPECT_EQ(screen_rows(video).size(), 25u);
+}
+
 TEST_F(DisplayTest, GraphicsColoursFollowTheRegisters) {
   video.load_mode(VideoMode::graphics320);
   video.color_select = 0x26;  // palette 1, brown background
