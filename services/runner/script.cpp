@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "display/cp437.h"
+#include "machine/pc_keys.h"
 
 namespace cga {
 
@@ -96,7 +97,7 @@ std::vector<ScriptCommand> parse_script(const std::string& text, const std::stri
       }
     } else if (word == "type") {
       for (char c : quoted(rest, where)) {
-        ScriptCommand key{ScriptCommand::Kind::key, number, 0, {}, key_for_character(static_cast<uint8_t>(c))};
+        ScriptCommand key{ScriptCommand::Kind::key, number, 0, {}, pc_keys::for_character(static_cast<uint8_t>(c))};
         if (!commands.empty() && commands.back().kind == ScriptCommand::Kind::key && commands.back().line == number)
           commands.push_back(ScriptCommand{ScriptCommand::Kind::wait, number, 0.05, {}, {}});
         commands.push_back(key);

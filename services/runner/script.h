@@ -38,7 +38,5 @@ std::vector<ScriptCommand> load_script(const std::string& path);
 // The key codes of a key name of the script ("a", "SPACE", "F1", "ALT-X").
 // Returns false for an unknown name.
 bool key_by_name(const std::string& name, KeyCode& out);
-// The key a character of `type` gives: its code and the scan code of its key.
-KeyCode key_for_character(uint8_t character);
 
 }  // namespace cga

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "display/display.h"
-#include "runner/script.h"
+#include "machine/pc_keys.h"
 #include "runtime/runtime.h"
 #include "runtime/services.h"
 
@@ -26,7 +26,7 @@ class TextScreen : public ::testing::Test {
     return machine.video().memory[static_cast<size_t>(((r - 1) * runtime.text().columns + c - 1) * 2 + 1)];
   }
   void type(const std::string& keys) {
-    for (char c : keys) machine.press_key(key_for_character(static_cast<uint8_t>(c)));
+    for (char c : keys) machine.press_key(pc_keys::for_character(static_cast<uint8_t>(c)));
   }
   std::pair<int, int> cursor() { return {runtime.text().row, runtime.text().column}; }
 };

@@ -1,61 +1,59 @@
 #include "frontends/terminal/keys.h"
 
 #include "display/cp437.h"
-#include "runner/script.h"
+#include "machine/pc_keys.h"
 
 namespace cga::terminal {
 
 namespace {
 
-KeyAction deliver(uint8_t character, uint8_t scan) { return {KeyAction::Kind::key, KeyCode{character, scan}}; }
+using pc_keys::Editing;
 
-uint8_t scan_of(char32_t ascii) { return key_for_character(static_cast<uint8_t>(ascii)).scan; }
+KeyAction deliver(KeyCode key) { return {KeyAction::Kind::key, key}; }
+KeyAction deliver(const std::optional<KeyCode>& key) { return key ? deliver(*key) : KeyAction{}; }
 
 KeyAction with_ctrl(char32_t cp) {
   if (cp >= U'A' && cp <= U'Z') cp = cp - U'A' + U'a';
   if (cp == U'c') return {KeyAction::Kind::stop, {}};
-  if (cp >= U'a' && cp <= U'z') return deliver(static_cast<uint8_t>(cp - U'a' + 1), scan_of(cp));
+  if (cp >= U'a' && cp <= U'z') return deliver(pc_keys::ctrl_letter(static_cast<char>(cp)));
   switch (cp) {
-    case U'\\': return deliver(0x1C, 0x2B);
-    case U']': return deliver(0x1D, 0x1B);
-    case U'^': case U'6': return deliver(0x1E, 0x07);
-    case U'_': case U'-': return deliver(0x1F, 0x0C);
-    // A terminal sends NUL for Ctrl+@, Ctrl+2 and Ctrl+Space; the PC's
-    // Ctrl+2 is the two-byte code 03.
-    case U'@': case U'2': case U' ': return deliver(0, 0x03);
-    default: return {};
+    // Terminals send the same byte for Ctrl+^ as for Ctrl+6, for Ctrl+_ as
+    // for Ctrl+-, and NUL for Ctrl+@, Ctrl+2 and Ctrl+Space: the PC's Ctrl+2.
+    case U'^': cp = U'6'; break;
+    case U'_': cp = U'-'; break;
+    case U'@': case U' ': cp = U'2'; break;
+    default: break;
   }
+  if (cp == U'[' || cp >= 0x80) return {};  // Ctrl+[ is Esc, which arrives as its own key
+  return deliver(pc_keys::ctrl_symbol(static_cast<char>(cp)));
 }
 
 KeyAction with_alt(char32_t cp) {
   if (cp >= U'A' && cp <= U'Z') cp = cp - U'A' + U'a';
-  if (cp >= U'a' && cp <= U'z') return deliver(0, scan_of(cp));
-  if (cp == U'0') return deliver(0, 0x81);
-  if (cp >= U'1' && cp <= U'9') return deliver(0, static_cast<uint8_t>(0x78 + (cp - U'1')));
-  if (cp == U'-') return deliver(0, 0x82);
-  if (cp == U'=') return deliver(0, 0x83);
-  return {};
+  if (cp >= U'a' && cp <= U'z') return deliver(pc_keys::alt_letter(static_cast<char>(cp)));
+  if (cp >= U'0' && cp <= U'9') return deliver(pc_keys::alt_digit(static_cast<int>(cp - U'0')));
+  if (cp >= 0x80) return {};
+  return deliver(pc_keys::alt_symbol(static_cast<char>(cp)));
 }
 
 KeyAction character(char32_t cp) {
   const std::optional<uint8_t> code = unicode_to_cp437(cp);
   if (!code || *code == 0) return {};
-  return {KeyAction::Kind::key, key_for_character(*code)};
+  return deliver(pc_keys::for_character(*code));
 }
 
-// Cursor keys: their code, their code with Ctrl (0 where the PC/XT has
-// none), and the digit that Shift gives on the keypad.
+// The cursor keys, and the digit that Shift gives on the keypad.
 struct CursorKey {
   TermKeySym sym;
-  uint8_t code;
-  uint8_t ctrl;
+  Editing key;
   char shifted;
 };
 constexpr CursorKey kCursorKeys[] = {
-    {TERMKEY_SYM_HOME, 0x47, 0x77, '7'},   {TERMKEY_SYM_UP, 0x48, 0, '8'},        {TERMKEY_SYM_PAGEUP, 0x49, 0x84, '9'},
-    {TERMKEY_SYM_LEFT, 0x4B, 0x73, '4'},   {TERMKEY_SYM_RIGHT, 0x4D, 0x74, '6'},  {TERMKEY_SYM_END, 0x4F, 0x75, '1'},
-    {TERMKEY_SYM_DOWN, 0x50, 0, '2'},      {TERMKEY_SYM_PAGEDOWN, 0x51, 0x76, '3'}, {TERMKEY_SYM_INSERT, 0x52, 0, '0'},
-    {TERMKEY_SYM_DELETE, 0x53, 0, '.'},
+    {TERMKEY_SYM_HOME, Editing::home, '7'},    {TERMKEY_SYM_UP, Editing::up, '8'},
+    {TERMKEY_SYM_PAGEUP, Editing::page_up, '9'}, {TERMKEY_SYM_LEFT, Editing::left, '4'},
+    {TERMKEY_SYM_RIGHT, Editing::right, '6'},  {TERMKEY_SYM_END, Editing::end, '1'},
+    {TERMKEY_SYM_DOWN, Editing::down, '2'},    {TERMKEY_SYM_PAGEDOWN, Editing::page_down, '3'},
+    {TERMKEY_SYM_INSERT, Editing::insert, '0'}, {TERMKEY_SYM_DELETE, Editing::del, '.'},
 };
 
 KeyAction symbol(TermKeySym sym, int mods) {
@@ -63,18 +61,18 @@ KeyAction symbol(TermKeySym sym, int mods) {
   const bool shift = mods & TERMKEY_KEYMOD_SHIFT;
   switch (sym) {
     // Most terminals send DEL for the Backspace key.
-    case TERMKEY_SYM_BACKSPACE: case TERMKEY_SYM_DEL: return deliver(ctrl ? 0x7F : 0x08, 0x0E);
-    case TERMKEY_SYM_TAB: return shift ? deliver(0, 0x0F) : deliver(0x09, 0x0F);
-    case TERMKEY_SYM_ENTER: case TERMKEY_SYM_KPENTER: return deliver(ctrl ? 0x0A : 0x0D, 0x1C);
-    case TERMKEY_SYM_ESCAPE: return deliver(0x1B, 0x01);
-    case TERMKEY_SYM_SPACE: return ctrl ? with_ctrl(U' ') : deliver(0x20, 0x39);
+    case TERMKEY_SYM_BACKSPACE: case TERMKEY_SYM_DEL: return deliver(ctrl ? pc_keys::ctrl_backspace : pc_keys::backspace);
+    case TERMKEY_SYM_TAB: return deliver(shift ? pc_keys::shift_tab : pc_keys::tab);
+    case TERMKEY_SYM_ENTER: case TERMKEY_SYM_KPENTER: return deliver(ctrl ? pc_keys::ctrl_enter : pc_keys::enter);
+    case TERMKEY_SYM_ESCAPE: return deliver(pc_keys::escape);
+    case TERMKEY_SYM_SPACE: return ctrl ? with_ctrl(U' ') : deliver(pc_keys::space);
     default: break;
   }
   for (const CursorKey& k : kCursorKeys) {
     if (k.sym != sym) continue;
-    if (ctrl) return k.ctrl != 0 ? deliver(0, k.ctrl) : KeyAction{};
-    if (shift) return deliver(static_cast<uint8_t>(k.shifted), k.code);
-    return deliver(0, k.code);
+    if (ctrl) return deliver(pc_keys::editing(k.key, true));
+    if (shift) return deliver(KeyCode{static_cast<uint8_t>(k.shifted), pc_keys::editing(k.key, false)->scan});
+    return deliver(pc_keys::editing(k.key, false));
   }
   return {};
 }
@@ -95,11 +93,11 @@ KeyAction function(int number, int mods) {
   if (number == 12 && mods == 0) return {KeyAction::Kind::screenshot, {}};
   // F11 and F12 exist only on the enhanced keyboards; the PC/XT has F1-F10.
   if (number < 1 || number > 10) return {};
-  const auto n = static_cast<uint8_t>(number - 1);
-  if (mods & TERMKEY_KEYMOD_ALT) return deliver(0, static_cast<uint8_t>(0x68 + n));
-  if (mods & TERMKEY_KEYMOD_CTRL) return deliver(0, static_cast<uint8_t>(0x5E + n));
-  if (mods & TERMKEY_KEYMOD_SHIFT) return deliver(0, static_cast<uint8_t>(0x54 + n));
-  return deliver(0, static_cast<uint8_t>(0x3B + n));
+  using pc_keys::Held;
+  const Held held = (mods & TERMKEY_KEYMOD_ALT) ? Held::alt : (mods & TERMKEY_KEYMOD_CTRL) ? Held::ctrl
+                    : (mods & TERMKEY_KEYMOD_SHIFT)                                        ? Held::shift
+                                                                                            : Held::none;
+  return deliver(pc_keys::function_key(number, held));
 }
 
 }  // namespace

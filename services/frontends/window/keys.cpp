@@ -3,20 +3,19 @@
 #include <optional>
 
 #include "display/cp437.h"
-#include "runner/script.h"
+#include "machine/pc_keys.h"
 
 namespace cga::window {
 
 namespace {
 
-constexpr KeyCode kEnter{13, 0x1C};
-constexpr KeyCode kTab{9, 0x0F};
+using pc_keys::Editing;
 
-KeyPress pc_key(uint8_t character, uint8_t scan) { return {KeyPress::Kind::key, KeyCode{character, scan}, false}; }
 KeyPress action(KeyPress::Kind kind) { return {kind, {}, false}; }
 KeyPress nothing() { return {}; }  // swallows its text too
-
-uint8_t scan_of(char c) { return key_for_character(static_cast<uint8_t>(c)).scan; }
+KeyPress pc_key(KeyCode code) { return {KeyPress::Kind::key, code, false}; }
+// A key the PC/XT may have no code for: nothing then.
+KeyPress pc_key(const std::optional<KeyCode>& code) { return code ? pc_key(*code) : nothing(); }
 
 // The letter of a key: by the layout where it is a Latin letter, else by the
 // key's place (a Cyrillic or Greek layout still has Ctrl+C where C is).
@@ -35,41 +34,35 @@ std::optional<int> digit_of(SDL_Scancode scancode) {
   return std::nullopt;
 }
 
-// The cursor and editing keys: base code and Ctrl code (0 where a PC/XT
-// gives nothing for the Ctrl form).
-struct EditingKey {
-  uint8_t scan;
-  uint8_t ctrl_scan;
-};
-
-std::optional<EditingKey> editing_key(SDL_Keycode sym, SDL_Scancode scancode, bool numlock) {
+// The cursor and editing keys, by the desktop's key.
+std::optional<Editing> editing_key(SDL_Keycode sym, SDL_Scancode scancode, bool numlock) {
   switch (sym) {
-    case SDLK_HOME: return EditingKey{0x47, 0x77};
-    case SDLK_UP: return EditingKey{0x48, 0};
-    case SDLK_PAGEUP: return EditingKey{0x49, 0x84};
-    case SDLK_LEFT: return EditingKey{0x4B, 0x73};
-    case SDLK_RIGHT: return EditingKey{0x4D, 0x74};
-    case SDLK_END: return EditingKey{0x4F, 0x75};
-    case SDLK_DOWN: return EditingKey{0x50, 0};
-    case SDLK_PAGEDOWN: return EditingKey{0x51, 0x76};
-    case SDLK_INSERT: return EditingKey{0x52, 0};
-    case SDLK_DELETE: return EditingKey{0x53, 0};
+    case SDLK_HOME: return Editing::home;
+    case SDLK_UP: return Editing::up;
+    case SDLK_PAGEUP: return Editing::page_up;
+    case SDLK_LEFT: return Editing::left;
+    case SDLK_RIGHT: return Editing::right;
+    case SDLK_END: return Editing::end;
+    case SDLK_DOWN: return Editing::down;
+    case SDLK_PAGEDOWN: return Editing::page_down;
+    case SDLK_INSERT: return Editing::insert;
+    case SDLK_DELETE: return Editing::del;
     default: break;
   }
   // The keypad is the PC's cursor pad while NumLock is off; with it on, its
   // digits arrive as text.
   if (numlock) return std::nullopt;
   switch (scancode) {
-    case SDL_SCANCODE_KP_7: return EditingKey{0x47, 0x77};
-    case SDL_SCANCODE_KP_8: return EditingKey{0x48, 0};
-    case SDL_SCANCODE_KP_9: return EditingKey{0x49, 0x84};
-    case SDL_SCANCODE_KP_4: return EditingKey{0x4B, 0x73};
-    case SDL_SCANCODE_KP_6: return EditingKey{0x4D, 0x74};
-    case SDL_SCANCODE_KP_1: return EditingKey{0x4F, 0x75};
-    case SDL_SCANCODE_KP_2: return EditingKey{0x50, 0};
-    case SDL_SCANCODE_KP_3: return EditingKey{0x51, 0x76};
-    case SDL_SCANCODE_KP_0: return EditingKey{0x52, 0};
-    case SDL_SCANCODE_KP_PERIOD: return EditingKey{0x53, 0};
+    case SDL_SCANCODE_KP_7: return Editing::home;
+    case SDL_SCANCODE_KP_8: return Editing::up;
+    case SDL_SCANCODE_KP_9: return Editing::page_up;
+    case SDL_SCANCODE_KP_4: return Editing::left;
+    case SDL_SCANCODE_KP_6: return Editing::right;
+    case SDL_SCANCODE_KP_1: return Editing::end;
+    case SDL_SCANCODE_KP_2: return Editing::down;
+    case SDL_SCANCODE_KP_3: return Editing::page_down;
+    case SDL_SCANCODE_KP_0: return Editing::insert;
+    case SDL_SCANCODE_KP_PERIOD: return Editing::del;
     default: return std::nullopt;
   }
 }
@@ -77,26 +70,19 @@ std::optional<EditingKey> editing_key(SDL_Keycode sym, SDL_Scancode scancode, bo
 KeyPress ctrl_combination(SDL_Keycode sym, SDL_Scancode scancode, bool shift) {
   if (const auto letter = letter_of(sym, scancode)) {
     if (*letter == 'v' && shift) return action(KeyPress::Kind::paste);
-    return pc_key(static_cast<uint8_t>(*letter - 'a' + 1), scan_of(*letter));
+    return pc_key(pc_keys::ctrl_letter(*letter));
   }
-  switch (sym) {
-    case SDLK_LEFTBRACKET: return pc_key(0x1B, 0x1A);
-    case SDLK_BACKSLASH: return pc_key(0x1C, 0x2B);
-    case SDLK_RIGHTBRACKET: return pc_key(0x1D, 0x1B);
-    case SDLK_6: return pc_key(0x1E, 0x07);
-    case SDLK_MINUS: return pc_key(0x1F, 0x0C);
-    case SDLK_2: return pc_key(0x00, 0x03);  // Ctrl+2 is the NUL key
-    case SDLK_SPACE: return pc_key(' ', 0x39);
-    default: return nothing();
-  }
+  if (sym == SDLK_SPACE) return pc_key(pc_keys::space);
+  if (sym < 0x80) return pc_key(pc_keys::ctrl_symbol(static_cast<char>(sym)));
+  return nothing();
 }
 
 KeyPress alt_combination(SDL_Keycode sym, SDL_Scancode scancode) {
-  if (const auto letter = letter_of(sym, scancode)) return pc_key(0, scan_of(*letter));
-  if (const auto digit = digit_of(scancode)) return pc_key(0, static_cast<uint8_t>(*digit == 0 ? 0x81 : 0x77 + *digit));
-  if (scancode == SDL_SCANCODE_MINUS) return pc_key(0, 0x82);
-  if (scancode == SDL_SCANCODE_EQUALS) return pc_key(0, 0x83);
-  if (sym == SDLK_SPACE) return pc_key(' ', 0x39);
+  if (const auto letter = letter_of(sym, scancode)) return pc_key(pc_keys::alt_letter(*letter));
+  if (const auto digit = digit_of(scancode)) return pc_key(pc_keys::alt_digit(*digit));
+  if (scancode == SDL_SCANCODE_MINUS) return pc_key(pc_keys::alt_symbol('-'));
+  if (scancode == SDL_SCANCODE_EQUALS) return pc_key(pc_keys::alt_symbol('='));
+  if (sym == SDLK_SPACE) return pc_key(pc_keys::space);
   return nothing();
 }
 
@@ -128,7 +114,7 @@ std::optional<KeyCode> character_key(char32_t cp) {
   if (cp < 32 || cp == 127) return std::nullopt;  // control codes come from their keys
   const auto code = unicode_to_cp437(cp);
   if (!code) return std::nullopt;
-  return key_for_character(*code);
+  return pc_keys::for_character(*code);
 }
 
 }  // namespace
@@ -145,31 +131,26 @@ KeyPress key_press(SDL_Keycode sym, SDL_Scancode scancode, Uint16 mod) {
   if (sym == SDLK_F12) return action(KeyPress::Kind::screenshot);
   if (sym == SDLK_RETURN || sym == SDLK_KP_ENTER) {
     if (alt) return action(KeyPress::Kind::fullscreen);
-    return ctrl ? pc_key(0x0A, 0x1C) : pc_key(kEnter.character, kEnter.scan);
+    return pc_key(ctrl ? pc_keys::ctrl_enter : pc_keys::enter);
   }
   if (sym >= SDLK_F1 && sym <= SDLK_F10) {
-    const auto n = static_cast<uint8_t>(sym - SDLK_F1);
-    // The BIOS looks at Alt first, then Ctrl, then Shift.
-    if (alt) return pc_key(0, static_cast<uint8_t>(0x68 + n));
-    if (ctrl) return pc_key(0, static_cast<uint8_t>(0x5E + n));
-    if (shift) return pc_key(0, static_cast<uint8_t>(0x54 + n));
-    return pc_key(0, static_cast<uint8_t>(0x3B + n));
+    using pc_keys::Held;
+    const Held held = alt ? Held::alt : ctrl ? Held::ctrl : shift ? Held::shift : Held::none;
+    return pc_key(pc_keys::function_key(static_cast<int>(sym - SDLK_F1) + 1, held));
   }
-  if (sym == SDLK_ESCAPE) return pc_key(27, 0x01);
+  if (sym == SDLK_ESCAPE) return pc_key(pc_keys::escape);
   if (sym == SDLK_TAB) {
     if (alt || ctrl) return nothing();
-    return shift ? pc_key(0, 0x0F) : pc_key(kTab.character, kTab.scan);
+    return pc_key(shift ? pc_keys::shift_tab : pc_keys::tab);
   }
   if (sym == SDLK_BACKSPACE) {
     if (alt) return nothing();
-    return ctrl ? pc_key(0x7F, 0x0E) : pc_key(8, 0x0E);
+    return pc_key(ctrl ? pc_keys::ctrl_backspace : pc_keys::backspace);
   }
   if (const auto edit = editing_key(sym, scancode, numlock)) {
-    // Alt with a cursor key, and Ctrl with Up, Down, Ins and Del, exist
-    // only on the later enhanced keyboards: a PC/XT gives nothing.
+    // Alt with a cursor key exists only on the later enhanced keyboards.
     if (alt) return nothing();
-    if (ctrl) return edit->ctrl_scan != 0 ? pc_key(0, edit->ctrl_scan) : nothing();
-    return pc_key(0, edit->scan);
+    return pc_key(pc_keys::editing(*edit, ctrl));
   }
   if (alt) return alt_combination(sym, scancode);
   if (ctrl) return ctrl_combination(sym, scancode, shift);
@@ -189,10 +170,10 @@ std::vector<KeyCode> paste_keys(std::string_view utf8) {
   for (size_t i = 0; i < text.size(); ++i) {
     const char32_t cp = text[i];
     if (cp == U'\r' || cp == U'\n') {
-      out.push_back(kEnter);
+      out.push_back(pc_keys::enter);
       if (cp == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n') ++i;  // one Enter for CR LF
     } else if (cp == U'\t') {
-      out.push_back(kTab);
+      out.push_back(pc_keys::tab);
     } else if (const auto key = character_key(cp)) {
       out.push_back(*key);
     }
