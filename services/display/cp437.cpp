@@ -22,9 +22,11 @@ void append_utf8(std::string& out, char32_t cp) {
   }
 }
 
+char32_t screen_glyph(uint8_t code) { return code == 0x00 || code == 0xFF ? U' ' : kCp437[code]; }
+
 std::string cp437_to_utf8(uint8_t code) {
   std::string out;
-  // 00 draws blank; keep text dumps free of NUL bytes.
+  // 00 draws blank; keep text free of NUL bytes.
   append_utf8(out, code == 0 ? U' ' : kCp437[code]);
   return out;
 }

@@ -12,6 +12,9 @@ namespace cga {
 
 extern const std::array<char16_t, 256> kCp437;
 
+// What byte `code` shows, as one character; 00 and FF draw blank and are a
+// plain blank here (no NUL, no no-break space that terminals draw oddly).
+char32_t screen_glyph(uint8_t code);
 // The UTF-8 form of what byte `code` shows.
 std::string cp437_to_utf8(uint8_t code);
 std::string cp437_to_utf8(std::string_view bytes);

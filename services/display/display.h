@@ -34,6 +34,19 @@ inline constexpr int kCursorBlinkFrames = 8;
 void render(const VideoAdapter& video, uint64_t frame_count, Frame& out);
 Frame render(const VideoAdapter& video, uint64_t frame_count);
 
+// A cell of a text screen as the adapter shows it at a frame: its place in
+// memory, character and colour numbers, and whether blinking hides the
+// character now. Attribute bit 7 blinks while 3D8 bit 5 is set, and is the
+// background's intensity otherwise.
+struct TextCell {
+  uint16_t address = 0;  // in characters, within the 16 KiB
+  uint8_t code = 0;
+  int foreground = 0;
+  int background = 0;
+  bool hidden = false;
+};
+TextCell text_cell(const VideoAdapter& video, int row, int column, uint64_t frame_count);
+
 // The text geometry the CRT controller defines: columns from R1, rows from R6.
 struct TextGeometry {
   int columns = 0;

@@ -42,8 +42,6 @@ int char_width(const VideoAdapter& v) {
 void draw_text_line(const VideoAdapter& v, int row, int line, uint64_t frame_count, uint32_t* out, int max_x) {
   const int columns = v.crtc[1];
   const int cw = char_width(v);
-  const bool blink_enabled = v.mode_control & mode_bits::blink;
-  const bool blink_off = (frame_count / kBlinkFrames) % 2 == 1;
   const bool cursor_on = !v.cursor_hidden() && (frame_count / kCursorBlinkFrames) % 2 == 0;
   const int cursor_start = v.crtc[10] & 0x1F;
   const int cursor_end = v.crtc[11] & 0x1F;
@@ -54,14 +52,11 @@ void draw_text_line(const VideoAdapter& v, int row, int line, uint64_t frame_cou
   for (int c = 0; c < columns; ++c) {
     const int x0 = c * cw;
     if (x0 >= max_x) break;
-    const uint16_t cell = static_cast<uint16_t>((v.start_address() + row * columns + c) & 0x3FFF);
-    const uint8_t code = v.memory[(cell * 2) & 0x3FFF];
-    const uint8_t attr = v.memory[(cell * 2 + 1) & 0x3FFF];
-    const uint32_t fg = kPalette[attr & 0x0F];
-    const uint32_t bg = blink_enabled ? kPalette[(attr >> 4) & 0x07] : kPalette[(attr >> 4) & 0x0F];
-    uint8_t bits = glyph_line >= 0 ? kFont[code][glyph_line] : 0;
-    if (blink_enabled && (attr & 0x80) && blink_off) bits = 0;
-    if (cursor_on && cursor_line && cell == (cursor & 0x3FFF)) bits = 0xFF;
+    const TextCell cell = text_cell(v, row, c, frame_count);
+    const uint32_t fg = kPalette[cell.foreground];
+    const uint32_t bg = kPalette[cell.background];
+    uint8_t bits = glyph_line >= 0 && !cell.hidden ? kFont[cell.code][glyph_line] : 0;
+    if (cursor_on && cursor_line && cell.address == (cursor & 0x3FFF)) bits = 0xFF;
     if (x0 + cw > max_x) {
       for (int x = x0; x < max_x; ++x) out[x] = (bits & (0x80 >> ((x - x0) * 8 / cw))) ? fg : bg;
       break;
@@ -119,6 +114,18 @@ void draw_graphics_line(const VideoAdapter& v, int row, int line, uint32_t* out,
 }
 
 }  // namespace
+
+TextCell text_cell(const VideoAdapter& v, int row, int column, uint64_t frame_count) {
+  TextCell cell;
+  cell.address = static_cast<uint16_t>((v.start_address() + row * v.crtc[1] + column) & 0x3FFF);
+  cell.code = v.memory[(cell.address * 2) & 0x3FFF];
+  const uint8_t attr = v.memory[(cell.address * 2 + 1) & 0x3FFF];
+  const bool blink_enabled = v.mode_control & mode_bits::blink;
+  cell.foreground = attr & 0x0F;
+  cell.background = blink_enabled ? (attr >> 4) & 0x07 : (attr >> 4) & 0x0F;
+  cell.hidden = blink_enabled && (attr & 0x80) && (frame_count / kBlinkFrames) % 2 == 1;
+  return cell;
+}
 
 TextGeometry text_geometry(const VideoAdapter& video) {
   // The vertical counter starts over after R4 + 1 rows, however many R6 asks for.

@@ -73,10 +73,7 @@ std::vector<std::string> screen_rows(const VideoAdapter& v) {
   const TextGeometry g = text_geometry(v);
   for (int row = 0; row < g.rows; ++row) {
     std::string text(static_cast<size_t>(g.columns), ' ');
-    for (int c = 0; c < g.columns; ++c) {
-      const int cell = (v.start_address() + row * g.columns + c) & 0x3FFF;
-      text[static_cast<size_t>(c)] = static_cast<char>(v.memory[(cell * 2) & 0x3FFF]);
-    }
+    for (int c = 0; c < g.columns; ++c) text[static_cast<size_t>(c)] = static_cast<char>(text_cell(v, row, c, 0).code);
     out.push_back(std::move(text));
   }
   return out;

@@ -37,11 +37,7 @@ void put_le(std::string& out, uint32_t value, int bytes) {
 std::string screen_text(const Machine& machine) {
   std::string out;
   for (const std::string& row : screen_rows(machine.video())) {
-    for (char c : row) {
-      // 0 and 255 draw blank: a plain blank in the dump.
-      const auto code = static_cast<uint8_t>(c);
-      out += code == 0 || code == 255 ? std::string(" ") : cp437_to_utf8(code);
-    }
+    for (char c : row) append_utf8(out, screen_glyph(static_cast<uint8_t>(c)));
     out += '\n';
   }
   return out;

@@ -2,6 +2,7 @@
 // can be taken by the terminal as a control sequence.
 #include <gtest/gtest.h>
 
+#include "display/cp437.h"
 #include "frontends/terminal/painter.h"
 #include "frontends/terminal/text_cells.h"
 
@@ -36,7 +37,7 @@ Parsed parse(const std::string& out) {
 
 Grid every_byte() {
   Grid grid(32, 8);
-  for (int code = 0; code < 256; ++code) grid.at(code / 32, code % 32) = Cell{glyph_of(static_cast<uint8_t>(code)), 0xFFFFFF, 0};
+  for (int code = 0; code < 256; ++code) grid.at(code / 32, code % 32) = Cell{screen_glyph(static_cast<uint8_t>(code)), 0xFFFFFF, 0};
   return grid;
 }
 

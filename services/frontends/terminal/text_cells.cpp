@@ -24,15 +24,8 @@ char32_t right_stroke(uint8_t code) {
 
 }  // namespace
 
-char32_t glyph_of(uint8_t code) {
-  // 00 and FF draw blank; a NUL must never be written, and a no-break space
-  // is drawn oddly by some terminals.
-  if (code == 0x00 || code == 0xFF) return U' ';
-  return kCp437[code];
-}
-
 WideGlyph wide_glyph(uint8_t code) {
-  const char32_t glyph = glyph_of(code);
+  const char32_t glyph = screen_glyph(code);
   switch (code) {
     case 0xB0: case 0xB1: case 0xB2: case 0xDB: case 0xDC: case 0xDF:  // shades and full-width blocks
     case 0x16:                                                          // the thick bar spans the cell
@@ -60,23 +53,17 @@ TextView text_view(const VideoAdapter& v, uint64_t frame_count) {
   const uint32_t border = kPalette[v.border()];
   TextView view{Grid(columns * width + 2, rows + 2, Cell{U' ', border, border}), {}};
 
-  const bool blink_enabled = v.mode_control & mode_bits::blink;
-  const bool blink_off = (frame_count / kBlinkFrames) % 2 == 1;
   const int start = v.start_address();
   for (int row = 0; row < rows; ++row) {
     for (int column = 0; column < columns; ++column) {
-      const int cell = (start + row * columns + column) & 0x3FFF;
-      const uint8_t code = v.memory[static_cast<size_t>((cell * 2) & 0x3FFF)];
-      const uint8_t attr = v.memory[static_cast<size_t>((cell * 2 + 1) & 0x3FFF)];
-      const uint32_t fg = kPalette[attr & 0x0F];
-      // Bit 7 is either blinking or the background's intensity, by 3D8 bit 5.
-      const uint32_t bg = kPalette[blink_enabled ? (attr >> 4) & 0x07 : (attr >> 4) & 0x0F];
-      const bool hidden = blink_enabled && (attr & 0x80) && blink_off;
+      const TextCell cell = text_cell(v, row, column, frame_count);
+      const uint32_t fg = kPalette[cell.foreground];
+      const uint32_t bg = kPalette[cell.background];
       const int x = 1 + column * width;
       if (width == 1) {
-        view.grid.at(row + 1, x) = Cell{hidden ? U' ' : glyph_of(code), fg, bg};
+        view.grid.at(row + 1, x) = Cell{cell.hidden ? U' ' : screen_glyph(cell.code), fg, bg};
       } else {
-        const WideGlyph wide = hidden ? WideGlyph{U' ', U' '} : wide_glyph(code);
+        const WideGlyph wide = cell.hidden ? WideGlyph{U' ', U' '} : wide_glyph(cell.code);
         view.grid.at(row + 1, x) = Cell{wide.left, fg, bg};
         view.grid.at(row + 1, x + 1) = Cell{wide.right, fg, bg};
       }

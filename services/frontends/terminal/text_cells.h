@@ -38,7 +38,4 @@ struct WideGlyph {
 };
 WideGlyph wide_glyph(uint8_t code);
 
-// The Unicode character that byte `code` shows (blanks are spaces).
-char32_t glyph_of(uint8_t code);
-
 }  // namespace cga::terminal
