@@ -59,6 +59,9 @@ TextGeometry text_geometry(const VideoAdapter& video);
 // that matches no glyph reads as a blank).
 std::vector<std::string> screen_rows(const VideoAdapter& video);
 
+// The character code shown at `row`, `column` (from 0), as screen_rows reads it.
+int screen_code(const VideoAdapter& video, int row, int column);
+
 // The code of the glyph drawn by these 8 rows of pixels, or -1.
 int match_glyph(const std::array<uint8_t, 8>& rows);
 

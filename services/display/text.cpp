@@ -28,22 +28,12 @@ const std::unordered_map<uint64_t, int>& glyph_index() {
 // (from 0), each pixel lit when it is not 0.
 std::array<uint8_t, 8> graphics_cell(const VideoAdapter& v, int row, int column) {
   std::array<uint8_t, 8> rows{};
-  const bool hires = v.hires_graphics();
+  const int bits = v.hires_graphics() ? 1 : 2;
   for (int line = 0; line < 8; ++line) {
-    const int y = row * 8 + line;
-    const int offset = (y & 1) * 0x2000 + (y >> 1) * 80;
-    uint8_t bits = 0;
-    if (hires) {
-      bits = v.memory[offset + column];
-    } else {
-      // Two bytes hold the cell's 8 pixels of two bits each.
-      for (int b = 0; b < 2; ++b) {
-        const uint8_t byte = v.memory[offset + column * 2 + b];
-        for (int p = 0; p < 4; ++p)
-          if ((byte >> (6 - 2 * p)) & 3) bits |= static_cast<uint8_t>(0x80 >> (b * 4 + p));
-      }
-    }
-    rows[line] = bits;
+    uint8_t lit = 0;
+    for (int px = 0; px < 8; ++px)
+      if (v.pixel(column * 8 + px, row * 8 + line, bits) != 0) lit |= static_cast<uint8_t>(0x80 >> px);
+    rows[static_cast<size_t>(line)] = lit;
   }
   return rows;
 }
@@ -56,24 +46,19 @@ int match_glyph(const std::array<uint8_t, 8>& rows) {
   return it == index.end() ? -1 : it->second;
 }
 
+int screen_code(const VideoAdapter& v, int row, int column) {
+  if (!v.graphics()) return text_cell(v, row, column, 0).code;
+  const int code = match_glyph(graphics_cell(v, row, column));
+  return code < 0 ? ' ' : code;
+}
+
 std::vector<std::string> screen_rows(const VideoAdapter& v) {
+  // The graphics modes show 25 rows of 8x8 cells, 40 or 80 a row.
+  const TextGeometry g = v.graphics() ? TextGeometry{v.hires_graphics() ? 80 : 40, 25} : text_geometry(v);
   std::vector<std::string> out;
-  if (v.graphics()) {
-    const int columns = v.hires_graphics() ? 80 : 40;
-    for (int row = 0; row < 25; ++row) {
-      std::string text(static_cast<size_t>(columns), ' ');
-      for (int c = 0; c < columns; ++c) {
-        const int code = match_glyph(graphics_cell(v, row, c));
-        text[static_cast<size_t>(c)] = static_cast<char>(code < 0 ? ' ' : code);
-      }
-      out.push_back(std::move(text));
-    }
-    return out;
-  }
-  const TextGeometry g = text_geometry(v);
   for (int row = 0; row < g.rows; ++row) {
     std::string text(static_cast<size_t>(g.columns), ' ');
-    for (int c = 0; c < g.columns; ++c) text[static_cast<size_t>(c)] = static_cast<char>(text_cell(v, row, c, 0).code);
+    for (int c = 0; c < g.columns; ++c) text[static_cast<size_t>(c)] = static_cast<char>(screen_code(v, row, c));
     out.push_back(std::move(text));
   }
   return out;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace cga {
@@ -44,6 +45,23 @@ struct VideoAdapter {
   uint16_t start_address() const { return static_cast<uint16_t>(((crtc[12] & 0x3F) << 8) | crtc[13]); }
   uint16_t cursor_address() const { return static_cast<uint16_t>(((crtc[14] & 0x3F) << 8) | crtc[15]); }
   void set_cursor_address(uint16_t address);
+  // Graphics memory in the PC's own layout: even pixel rows from offset 0,
+  // odd ones from 2000 hex, 80 bytes a row, `bits` a pixel (2 in 320x200,
+  // 1 in 640x200) with the leftmost pixel in the highest bits of its byte.
+  static int graphics_row_offset(int y) { return (y & 1) * 0x2000 + (y >> 1) * 80; }
+  int pixel(int x, int y, int bits) const {
+    const int per_byte = 8 / bits;
+    const int shift = 8 - bits * (x % per_byte + 1);
+    return (memory[static_cast<std::size_t>(graphics_row_offset(y) + x / per_byte)] >> shift) & ((1 << bits) - 1);
+  }
+  void set_pixel(int x, int y, int bits, int value) {
+    const int per_byte = 8 / bits;
+    const int shift = 8 - bits * (x % per_byte + 1);
+    const int mask = (1 << bits) - 1;
+    uint8_t& byte = memory[static_cast<std::size_t>(graphics_row_offset(y) + x / per_byte)];
+    byte = static_cast<uint8_t>((byte & ~(mask << shift)) | ((value & mask) << shift));
+  }
+
   // R10 bit 5 hides the cursor (the PC's services set 20 hex for no cursor).
   bool cursor_hidden() const { return (crtc[10] & 0x20) != 0; }
 };

@@ -15,10 +15,6 @@
 
 namespace cga {
 
-// Even pixel rows from offset 0, odd ones from 0x2000, 80 bytes a row; the
-// leftmost pixel in the highest bits of its byte.
-inline int graphics_row_offset(int y) { return (y & 1) * 0x2000 + (y >> 1) * 80; }
-
 class Canvas {
  public:
   // The screen of the current mode; a service called in the text mode fails.
@@ -30,17 +26,8 @@ class Canvas {
   int max_colour() const { return (1 << bits_) - 1; }
   bool on_screen(int x, int y) const { return x >= 0 && x < width_ && y >= 0 && y < height_; }
 
-  int get(int x, int y) const {
-    const int per_byte = 8 / bits_;
-    const int shift = 8 - bits_ * (x % per_byte + 1);
-    return (memory()[graphics_row_offset(y) + x / per_byte] >> shift) & max_colour();
-  }
-  void put(int x, int y, int colour) {
-    const int per_byte = 8 / bits_;
-    const int shift = 8 - bits_ * (x % per_byte + 1);
-    uint8_t& byte = memory()[graphics_row_offset(y) + x / per_byte];
-    byte = static_cast<uint8_t>((byte & ~(max_colour() << shift)) | (colour << shift));
-  }
+  int get(int x, int y) const { return video_->pixel(x, y, bits_); }
+  void put(int x, int y, int colour) { video_->set_pixel(x, y, bits_, colour); }
   // Both clip: what lies off the screen is dropped.
   void plot(int x, int y, int colour) {
     if (on_screen(x, y)) put(x, y, colour);

@@ -25,13 +25,13 @@ void Canvas::span(int x0, int x1, int y, int colour) {
   for (int p = 0; p < per_byte; ++p) pattern = static_cast<uint8_t>((pattern << bits_) | colour);
   int x = x0;
   for (; x <= x1 && x % per_byte != 0; ++x) put(x, y, colour);
-  uint8_t* row = memory() + graphics_row_offset(y);
+  uint8_t* row = memory() + VideoAdapter::graphics_row_offset(y);
   for (; x + per_byte - 1 <= x1; x += per_byte) row[x / per_byte] = pattern;
   for (; x <= x1; ++x) put(x, y, colour);
 }
 
 void Canvas::unpack_row(int y, uint8_t* out) const {
-  const uint8_t* row = memory() + graphics_row_offset(y);
+  const uint8_t* row = memory() + VideoAdapter::graphics_row_offset(y);
   const int per_byte = 8 / bits_;
   const int mask = max_colour();
   for (int b = 0; b < 80; ++b) {

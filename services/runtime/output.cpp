@@ -8,11 +8,6 @@
 
 namespace cga {
 
-namespace {
-// Graphics memory: even pixel rows from 0, odd ones from 8192, 80 bytes a row.
-int graphics_offset(int y) { return (y & 1) * 0x2000 + (y >> 1) * 80; }
-}  // namespace
-
 int Runtime::cell_offset(int row, int column) const {
   return (page_offset_ + ((row - 1) * text_.columns + (column - 1)) * 2) & 0x3FFF;
 }
@@ -32,23 +27,15 @@ void Runtime::put_cell(int row, int column, uint8_t code) {
     memory[static_cast<size_t>(offset + 1)] = text_attribute();
     return;
   }
-  // Graphics: the glyph's 8x8 pixels in the text colour, the rest 0.
+  // Graphics: the glyph's 8x8 pixels in the text colour (3, or lit in
+  // mode 2), the rest 0.
+  VideoAdapter& video = machine_.video();
+  const int bits = text_.mode == 2 ? 1 : 2;
+  const int colour = (1 << bits) - 1;
   for (int line = 0; line < 8; ++line) {
-    const uint8_t bits = kFont[code][line];
-    const int base = graphics_offset((row - 1) * 8 + line);
-    if (text_.mode == 2) {
-      memory[static_cast<size_t>(base + column - 1)] = bits;
-    } else {
-      // Two bytes of four 2-bit pixels; colour 3 sets both bits of a pixel.
-      uint8_t left = 0;
-      uint8_t right = 0;
-      for (int p = 0; p < 4; ++p) {
-        if (bits & (0x80 >> p)) left |= static_cast<uint8_t>(3 << (6 - 2 * p));
-        if (bits & (0x08 >> p)) right |= static_cast<uint8_t>(3 << (6 - 2 * p));
-      }
-      memory[static_cast<size_t>(base + (column - 1) * 2)] = left;
-      memory[static_cast<size_t>(base + (column - 1) * 2 + 1)] = right;
-    }
+    const uint8_t glyph = kFont[code][line];
+    const int y = (row - 1) * 8 + line;
+    for (int px = 0; px < 8; ++px) video.set_pixel((column - 1) * 8 + px, y, bits, (glyph & (0x80 >> px)) ? colour : 0);
   }
 }
 
@@ -59,7 +46,7 @@ void Runtime::blank_rows(int first, int last) {
       for (int column = 1; column <= text_.columns; ++column) put_cell(row, column, ' ');
     } else {
       for (int line = 0; line < 8; ++line) {
-        const int base = graphics_offset((row - 1) * 8 + line);
+        const int base = VideoAdapter::graphics_row_offset((row - 1) * 8 + line);
         std::fill_n(memory.begin() + base, 80, uint8_t{0});
       }
     }
@@ -79,7 +66,7 @@ void Runtime::scroll_up() {
     }
   } else {
     for (int y = (text_.top - 1) * 8; y < (text_.bottom - 1) * 8; ++y) {
-      std::copy_n(memory.begin() + graphics_offset(y + 8), 80, memory.begin() + graphics_offset(y));
+      std::copy_n(memory.begin() + VideoAdapter::graphics_row_offset(y + 8), 80, memory.begin() + VideoAdapter::graphics_row_offset(y));
     }
   }
   blank_rows(text_.bottom, text_.bottom);
@@ -178,8 +165,7 @@ void Runtime::clear_viewport() {
 int Runtime::char_at(int row, int column) const {
   const VideoAdapter& v = machine_.video();
   if (text_.mode == 0) return v.memory[static_cast<size_t>(cell_offset(row, column))];
-  const std::vector<std::string> rows = screen_rows(v);
-  return static_cast<uint8_t>(rows[static_cast<size_t>(row - 1)][static_cast<size_t>(column - 1)]);
+  return screen_code(v, row - 1, column - 1);
 }
 
 }  // namespace cga
