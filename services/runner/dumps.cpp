@@ -156,6 +156,19 @@ void write_wav(const std::string& path, const Machine& machine) {
   write_file(path, out);
 }
 
+std::string write_numbered_screenshot(const std::string& folder, const std::string& name, const Machine& machine) {
+  for (int n = 1; n < 1000; ++n) {
+    char file[32];
+    std::snprintf(file, sizeof file, "-%03d.png", n);
+    const std::string path = (std::filesystem::path(folder) / (name + file)).string();
+    std::error_code error;
+    if (std::filesystem::exists(path, error)) continue;
+    write_png(path, machine);
+    return path;
+  }
+  throw std::runtime_error("no free screenshot name in " + folder + " (" + name + "-001.png to -999.png are taken)");
+}
+
 void write_snapshot(const std::string& folder, const std::string& name, const Machine& machine,
                     const Runtime& runtime, const RunStatus& status) {
   const std::string base = (std::filesystem::path(folder) / name).string();

@@ -24,6 +24,10 @@ std::string tone_log(const Machine& machine);
 void write_file(const std::string& path, const std::string& bytes);
 void write_png(const std::string& path, const Machine& machine);
 void write_wav(const std::string& path, const Machine& machine);
+// A screenshot the user asked for (F12): NAME-001.png, -002 and on in
+// `folder`, the first name not taken, so no earlier one is overwritten.
+// Returns the file's path.
+std::string write_numbered_screenshot(const std::string& folder, const std::string& name, const Machine& machine);
 // NAME.txt, NAME.bin, NAME.json and NAME.png in `folder`.
 void write_snapshot(const std::string& folder, const std::string& name, const Machine& machine,
                     const Runtime& runtime, const RunStatus& status);

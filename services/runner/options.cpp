@@ -21,10 +21,15 @@ const CLI::Validator kAboveZero(
 
 }  // namespace
 
-Options parse_options(const std::string& program_name, int argc, const char* const* argv) {
-  Options o;
+std::string command_name(const std::string& program_name) {
   std::string lower;
   for (char c : program_name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+Options parse_options(const std::string& program_name, int argc, const char* const* argv) {
+  Options o;
+  const std::string lower = command_name(program_name);
   CLI::App app{program_name + " on an emulated PC with a colour graphics adapter", lower};
   app.set_version_flag("--version", "1.0");
   const std::map<std::string, FrontendKind> kinds = {{"auto", FrontendKind::automatic},

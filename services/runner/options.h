@@ -41,4 +41,8 @@ struct OptionsExit {
 };
 Options parse_options(const std::string& program_name, int argc, const char* const* argv);
 
+// The program's name as its command is spelled ("TUMBRIX": "tumbrix"), for
+// messages and file names.
+std::string command_name(const std::string& program_name);
+
 }  // namespace cga

@@ -66,11 +66,7 @@ int run_program(const Program& program, int argc, char** argv) {
     (exit.status == 0 ? std::cout : std::cerr) << exit.message;
     return exit.status;
   }
-  const std::string lower = [&] {
-    std::string s;
-    for (const char* c = program.name; *c; ++c) s += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
-    return s;
-  }();
+  const std::string lower = command_name(program.name);
 
   std::vector<ScriptCommand> script;
   if (!options.keys_file.empty()) {

@@ -3,10 +3,8 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <csignal>
 #include <cstdlib>
-#include <filesystem>
 #include <iostream>
 
 #include "frontends/terminal/signals.h"
@@ -176,19 +174,9 @@ void TerminalFrontend::draw_picture(const Machine& machine, const Layout& layout
 }
 
 void TerminalFrontend::screenshot(const Machine& machine) {
-  std::string name;
-  for (char c : title_) name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  // The first free name: screenshots of earlier runs are never overwritten.
-  namespace fs = std::filesystem;
-  fs::path path;
-  for (int n = 1;; ++n) {
-    path = fs::path(options_.out_dir) / (name + "-" + std::to_string(n) + ".png");
-    std::error_code ignored;
-    if (!fs::exists(path, ignored)) break;
-  }
+  const std::string name = command_name(title_);
   try {
-    write_png(path.string(), machine);
-    std::cerr << name << ": screenshot " << path.string() << "\n";
+    std::cerr << name << ": screenshot " << write_numbered_screenshot(options_.out_dir, name, machine) << "\n";
   } catch (const std::exception& e) {
     std::cerr << name << ": " << e.what() << "\n";
   }

@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
-#include <filesystem>
 #include <iostream>
 #include <stdexcept>
 
@@ -44,12 +43,6 @@ constexpr double kMaxLagUs = 100000;
 constexpr auto kMinFrameGap = std::chrono::milliseconds(10);
 // The longest single sleep: events are looked at after each.
 constexpr double kMaxSleepUs = 20000;
-
-std::string lower_case(const std::string& s) {
-  std::string out;
-  for (char c : s) out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 // Whether two adapter states give the same picture at the same blink phase.
 bool same_picture(const VideoAdapter& a, const VideoAdapter& b) {
@@ -134,7 +127,7 @@ class WindowFrontend final : public Frontend {
   WindowFrontend(const Options& options, const std::string& title)
       : options_(options),
         title_(title),
-        name_(lower_case(title)),
+        name_(command_name(title)),
         video_(name_),
         picture_(title, initial_window_size(options.scale, desktop_size())),
         sound_(options.mute ? nullptr : Sound::open(name_)),
@@ -301,20 +294,10 @@ class WindowFrontend final : public Frontend {
   }
 
   void screenshot(const Machine& machine) {
-    namespace fs = std::filesystem;
-    for (int n = 1; n < 10000; ++n) {
-      char name[64];
-      std::snprintf(name, sizeof name, "%s-%03d.png", name_.c_str(), n);
-      const fs::path path = fs::path(options_.out_dir) / name;
-      std::error_code error;
-      if (fs::exists(path, error)) continue;
-      try {
-        write_png(path.string(), machine);
-        std::cerr << name_ << ": screenshot " << path.string() << "\n";
-      } catch (const std::exception& e) {
-        std::cerr << name_ << ": " << e.what() << "\n";
-      }
-      return;
+    try {
+      std::cerr << name_ << ": screenshot " << write_numbered_screenshot(options_.out_dir, name_, machine) << "\n";
+    } catch (const std::exception& e) {
+      std::cerr << name_ << ": " << e.what() << "\n";
     }
   }
 
