@@ -32,6 +32,9 @@ inline constexpr int kBlinkFrames = 16;
 inline constexpr int kCursorBlinkFrames = 8;
 
 void render(const VideoAdapter& video, uint64_t frame_count, Frame& out);
+// Whether two adapter states give the same frames (at the same blink phase):
+// the picture depends on the memory and the registers and nothing else.
+bool same_picture(const VideoAdapter& a, const VideoAdapter& b);
 Frame render(const VideoAdapter& video, uint64_t frame_count);
 
 // A cell of a text screen as the adapter shows it at a frame: its place in

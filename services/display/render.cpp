@@ -157,6 +157,11 @@ void render(const VideoAdapter& v, uint64_t frame_count, Frame& out) {
   }
 }
 
+bool same_picture(const VideoAdapter& a, const VideoAdapter& b) {
+  return a.mode_control == b.mode_control && a.color_select == b.color_select && a.crtc == b.crtc &&
+         a.memory == b.memory;
+}
+
 Frame render(const VideoAdapter& video, uint64_t frame_count) {
   Frame frame;
   render(video, frame_count, frame);

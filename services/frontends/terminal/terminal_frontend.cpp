@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "display/display.h"
 #include "frontends/terminal/signals.h"
 #include "frontends/terminal/text_cells.h"
 #include "runner/dumps.h"
@@ -27,12 +28,6 @@ bool wait_readable(int fd, std::chrono::nanoseconds timeout) {
   pollfd p{fd, POLLIN, 0};
   timespec ts{static_cast<time_t>(timeout.count() / 1000000000), static_cast<long>(timeout.count() % 1000000000)};
   return ppoll(&p, 1, &ts, nullptr) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR));
-}
-
-// Whether two adapter states show the same picture.
-bool same_screen(const VideoAdapter& a, const VideoAdapter& b) {
-  return a.mode_control == b.mode_control && a.color_select == b.color_select && a.crtc == b.crtc &&
-         a.memory == b.memory;
 }
 
 std::string printable(const std::string& text) {
@@ -122,7 +117,7 @@ void TerminalFrontend::redraw(const Machine& machine) {
   // frames; the cursor drawn into a picture every 8).
   const uint64_t frame = machine.frame_count();
   const uint64_t phase = video.graphics() ? 0 : standard_text_screen(video) ? frame / kBlinkFrames : frame / kCursorBlinkFrames;
-  if (phase == drawn_phase_ && same_screen(video, drawn_video_)) return;
+  if (phase == drawn_phase_ && same_picture(video, drawn_video_)) return;
   drawn_phase_ = phase;
   drawn_video_ = video;
   const Layout layout = plan_layout(standard_text_screen(video), size_.columns, size_.rows);

@@ -44,12 +44,6 @@ constexpr auto kMinFrameGap = std::chrono::milliseconds(10);
 // The longest single sleep: events are looked at after each.
 constexpr double kMaxSleepUs = 20000;
 
-// Whether two adapter states give the same picture at the same blink phase.
-bool same_picture(const VideoAdapter& a, const VideoAdapter& b) {
-  return a.mode_control == b.mode_control && a.color_select == b.color_select && a.crtc == b.crtc &&
-         a.memory == b.memory;
-}
-
 // The machine time at which the frame of machine time `us` began.
 double frame_start_us(uint64_t us) {
   return static_cast<double>(Machine::frame_at(us)) * Machine::kFrameMicroseconds;
