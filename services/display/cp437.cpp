@@ -54,34 +54,28 @@ std::optional<uint8_t> unicode_to_cp437(char32_t cp) {
   return it->second;
 }
 
-std::optional<std::string> utf8_to_cp437(std::string_view text) {
-  std::string out;
+std::vector<char32_t> decode_utf8(std::string_view text) {
+  std::vector<char32_t> out;
   size_t i = 0;
   while (i < text.size()) {
     const auto lead = static_cast<uint8_t>(text[i]);
-    char32_t cp = 0;
-    int extra = 0;
-    if (lead < 0x80) {
-      cp = lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-      cp = lead & 0x1F;
-      extra = 1;
-    } else if ((lead & 0xF0) == 0xE0) {
-      cp = lead & 0x0F;
-      extra = 2;
-    } else if ((lead & 0xF8) == 0xF0) {
-      cp = lead & 0x07;
-      extra = 3;
-    } else {
-      return std::nullopt;
+    const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    char32_t cp = length <= 1 ? lead : lead & (0x7F >> length);
+    bool valid = length != 0 && i + length <= text.size();
+    for (size_t k = 1; valid && k < length; ++k) {
+      const auto next = static_cast<uint8_t>(text[i + k]);
+      valid = (next & 0xC0) == 0x80;
+      cp = (cp << 6) | (next & 0x3F);
     }
-    if (i + static_cast<size_t>(extra) >= text.size() && extra > 0) return std::nullopt;
-    for (int k = 1; k <= extra; ++k) {
-      const auto b = static_cast<uint8_t>(text[i + static_cast<size_t>(k)]);
-      if ((b & 0xC0) != 0x80) return std::nullopt;
-      cp = (cp << 6) | (b & 0x3F);
-    }
-    i += static_cast<size_t>(extra) + 1;
+    out.push_back(valid ? cp : U'\uFFFD');
+    i += valid ? length : 1;
+  }
+  return out;
+}
+
+std::optional<std::string> utf8_to_cp437(std::string_view text) {
+  std::string out;
+  for (char32_t cp : decode_utf8(text)) {
     const auto code = unicode_to_cp437(cp);
     if (!code) return std::nullopt;
     out += static_cast<char>(*code);

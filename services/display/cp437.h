@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cga {
 
@@ -23,6 +24,8 @@ std::string cp437_to_utf8(std::string_view bytes);
 std::optional<uint8_t> unicode_to_cp437(char32_t codepoint);
 // Appends the UTF-8 form of one code point.
 void append_utf8(std::string& out, char32_t codepoint);
+// The code points of UTF-8 text; each malformed byte is a U+FFFD.
+std::vector<char32_t> decode_utf8(std::string_view text);
 // UTF-8 text to bytes of code page 437; nullopt if a character has none.
 std::optional<std::string> utf8_to_cp437(std::string_view text);
 }  // namespace cga

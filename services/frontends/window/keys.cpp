@@ -86,30 +86,6 @@ KeyPress alt_combination(SDL_Keycode sym, SDL_Scancode scancode) {
   return nothing();
 }
 
-// Decodes UTF-8, skipping malformed bytes.
-std::vector<char32_t> code_points(std::string_view utf8) {
-  std::vector<char32_t> out;
-  size_t i = 0;
-  while (i < utf8.size()) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    const int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-    if (length == 0 || i + static_cast<size_t>(length) > utf8.size()) {
-      ++i;
-      continue;
-    }
-    char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
-    bool valid = true;
-    for (int k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(utf8[i + static_cast<size_t>(k)]);
-      if ((next & 0xC0) != 0x80) valid = false;
-      cp = (cp << 6) | (next & 0x3F);
-    }
-    if (valid) out.push_back(cp);
-    i += valid ? static_cast<size_t>(length) : 1;
-  }
-  return out;
-}
-
 std::optional<KeyCode> character_key(char32_t cp) {
   if (cp < 32 || cp == 127) return std::nullopt;  // control codes come from their keys
   const auto code = unicode_to_cp437(cp);
@@ -159,14 +135,14 @@ KeyPress key_press(SDL_Keycode sym, SDL_Scancode scancode, Uint16 mod) {
 
 std::vector<KeyCode> text_keys(std::string_view utf8) {
   std::vector<KeyCode> out;
-  for (char32_t cp : code_points(utf8))
+  for (char32_t cp : decode_utf8(utf8))
     if (const auto key = character_key(cp)) out.push_back(*key);
   return out;
 }
 
 std::vector<KeyCode> paste_keys(std::string_view utf8) {
   std::vector<KeyCode> out;
-  const std::vector<char32_t> text = code_points(utf8);
+  const std::vector<char32_t> text = decode_utf8(utf8);
   for (size_t i = 0; i < text.size(); ++i) {
     const char32_t cp = text[i];
     if (cp == U'\r' || cp == U'\n') {
