@@ -5,25 +5,18 @@
 namespace cga::terminal {
 
 Pacer::Clock::duration Pacer::wait(uint64_t machine_us, Clock::time_point now) {
-  using std::chrono::duration_cast;
-  using Micros = std::chrono::duration<double, std::micro>;
-  constexpr Micros kSlack{Machine::kFrameMicroseconds};
-  constexpr Micros kBehindLimit{250000.0};
-  if (!started_ || machine_us < machine_start_) {
-    started_ = true;
-    wall_start_ = now;
-    machine_start_ = machine_us;
+  constexpr double kBehindLimitUs = 250000.0;
+  if (!clock_.started || static_cast<double>(machine_us) < clock_.machine_anchor_us) {
+    clock_.anchor(machine_us, now);
     return Clock::duration::zero();
   }
-  const Micros due{static_cast<double>(machine_us - machine_start_) / speed_};
-  const Micros ahead = due - duration_cast<Micros>(now - wall_start_);
-  if (ahead < -kBehindLimit) {
-    wall_start_ = now;
-    machine_start_ = machine_us;
+  const double ahead_us = clock_.ahead_us(machine_us, now);
+  if (ahead_us < -kBehindLimitUs) {
+    clock_.anchor(machine_us, now);
     return Clock::duration::zero();
   }
-  if (ahead < kSlack) return Clock::duration::zero();
-  return duration_cast<Clock::duration>(ahead);
+  if (ahead_us < Machine::kFrameMicroseconds) return Clock::duration::zero();
+  return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::micro>(ahead_us));
 }
 
 }  // namespace cga::terminal

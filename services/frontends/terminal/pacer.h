@@ -4,13 +4,15 @@
 #include <chrono>
 #include <cstdint>
 
+#include "runner/wall_clock.h"
+
 namespace cga::terminal {
 
 class Pacer {
  public:
-  using Clock = std::chrono::steady_clock;
+  using Clock = WallClock::Clock;
 
-  explicit Pacer(double speed) : speed_(speed) {}
+  explicit Pacer(double speed) { clock_.speed = speed; }
 
   // How long to sleep so that machine time `machine_us` is not ahead of the
   // wall clock. Machine time may run ahead by up to one frame before a
@@ -21,10 +23,7 @@ class Pacer {
   Clock::duration wait(uint64_t machine_us, Clock::time_point now);
 
  private:
-  double speed_;
-  bool started_ = false;
-  Clock::time_point wall_start_;
-  uint64_t machine_start_ = 0;
+  WallClock clock_;
 };
 
 }  // namespace cga::terminal

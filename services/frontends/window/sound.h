@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "frontends/window/wall_clock.h"
+#include "runner/wall_clock.h"
 #include "machine/speaker.h"
 
 namespace cga::window {

@@ -22,7 +22,7 @@
 #include "frontends/window/picture.h"
 #include "frontends/window/sound.h"
 #include "frontends/window/stop_signals.h"
-#include "frontends/window/wall_clock.h"
+#include "runner/wall_clock.h"
 #include "runner/dumps.h"
 #include "runner/frontend.h"
 #include "runner/runner.h"

@@ -1,11 +1,12 @@
-// Machine time against the wall clock: from an anchor (a wall moment and the
-// machine time then) machine time runs at `speed` times the wall clock.
+// Machine time against the wall clock, for the front-ends that keep pace
+// with it: from an anchor (a wall moment and the machine time then) machine
+// time runs at `speed` times the wall clock.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 
-namespace cga::window {
+namespace cga {
 
 struct WallClock {
   using Clock = std::chrono::steady_clock;
@@ -33,4 +34,4 @@ struct WallClock {
   }
 };
 
-}  // namespace cga::window
+}  // namespace cga
