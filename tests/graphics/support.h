@@ -8,16 +8,9 @@
 #include "display/display.h"
 #include "machine/machine.h"
 #include "runtime/runtime.h"
+#include "support/run.h"
 
 namespace cga::test {
-
-// Services called directly, on a machine of the test's own.
-struct ServiceBench {
-  Machine machine;
-  Runtime runtime{machine, nullptr};
-  Runtime::Scope scope{runtime};
-  const VideoAdapter& video() const { return machine.video(); }
-};
 
 // The value of pixel (x, y) in a 16 KiB dump: two bits a pixel in mode 1,
 // one in mode 2.

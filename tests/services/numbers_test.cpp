@@ -5,6 +5,7 @@
 
 #include "runtime/runtime.h"
 #include "runtime/services.h"
+#include "support/run.h"
 
 namespace cga {
 namespace {
@@ -35,12 +36,7 @@ TEST(ParseNumber, TypedReplies) {
   for (const auto& c : cases) EXPECT_EQ(parse_number(c.text), c.value) << '"' << c.text << '"';
 }
 
-class ServicesTest : public ::testing::Test {
- protected:
-  Machine machine;
-  Runtime runtime{machine, nullptr};
-  Runtime::Scope scope{runtime};
-};
+class ServicesTest : public ::testing::Test, protected test::ServiceBench {};
 
 TEST_F(ServicesTest, ToIntegerRoundsHalvesAwayFromZero) {
   EXPECT_EQ(to_integer(2.5f), 3);

@@ -6,16 +6,13 @@
 #include "machine/pc_keys.h"
 #include "runtime/runtime.h"
 #include "runtime/services.h"
+#include "support/run.h"
 
 namespace cga {
 namespace {
 
-class TextScreen : public ::testing::Test {
+class TextScreen : public ::testing::Test, protected test::ServiceBench {
  protected:
-  Machine machine;
-  Runtime runtime{machine, nullptr};
-  Runtime::Scope scope{runtime};
-
   std::string row(int r) { return screen_rows(machine.video()).at(static_cast<size_t>(r - 1)); }
   // The row's text without trailing blanks.
   std::string shown(int r) {

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "machine/machine.h"
 #include "runtime/program.h"
+#include "runtime/runtime.h"
 
 namespace cga::test {
 
@@ -27,6 +29,14 @@ struct RunResult {
   uint8_t char_at(int row, int column) const { return byte(((row - 1) * columns() + column - 1) * 2); }
   uint8_t attr_at(int row, int column) const { return byte(((row - 1) * columns() + column - 1) * 2 + 1); }
   int columns() const { return state.at("columns").get<int>(); }
+};
+
+// Services called directly, outside a run, on a machine of the test's own.
+struct ServiceBench {
+  Machine machine;
+  Runtime runtime{machine, nullptr};
+  Runtime::Scope scope{runtime};
+  const VideoAdapter& video() const { return machine.video(); }
 };
 
 // `script` is the key script's text; `args` are further runner options
