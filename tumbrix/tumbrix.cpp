@@ -8,6 +8,7 @@
 #include <array>
 #include <string>
 
+#include "runtime/runtime.h"
 #include "runtime/services.h"
 
 namespace cga::tumbrix {
@@ -81,15 +82,9 @@ void write_status_text(const std::string& text, LineEnd line = stay) {
   }
 }
 
-// The room `print_number` takes: a blank, the digits and a blank; from 10^7
-// on the number is written with an exponent, at most 12 characters wide.
-// Worked out without services, whose time would slow the count of points.
-float printed_width(float n) {
-  if (n >= 9999999.5f) return 14;
-  float digits = 1;
-  for (float power = 10; n >= power; power = power * 10) digits = digits + 1;
-  return digits + 2;
-}
+// The room `print_number` takes: the number's printed form and its blanks,
+// worked out without a service, whose time would slow the count of points.
+float printed_width(float n) { return static_cast<float>(number_text(n).size()) + (n < 0 ? 1.0f : 2.0f); }
 
 void write_status_number(float n) {
   if (status_room <= 0) return;
