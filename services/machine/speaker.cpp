@@ -6,8 +6,14 @@ namespace cga {
 
 void Speaker::play(uint64_t start_us, uint64_t length_us, double hertz) {
   start_us = std::max(start_us, busy_until_);
-  tones_.push_back(Tone{start_us, length_us, hertz});
-  busy_until_ = start_us + length_us;
+  const Tone tone{start_us, length_us, hertz};
+  tones_.push_back(tone);
+  busy_until_ = tone.end_us();
+  for (ToneListener* listener : listeners_) listener->on_tone(tone);
 }
+
+void Speaker::add_listener(ToneListener* listener) { listeners_.push_back(listener); }
+
+void Speaker::remove_listener(ToneListener* listener) { std::erase(listeners_, listener); }
 
 }  // namespace cga

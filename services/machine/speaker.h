@@ -13,6 +13,14 @@ struct Tone {
   uint64_t end_us() const { return start_us + length_us; }
 };
 
+// Takes each tone as the speaker makes it: the sound, the tone log, a
+// recording. Called on the machine's thread, in time order.
+class ToneListener {
+ public:
+  virtual ~ToneListener() = default;
+  virtual void on_tone(const Tone& tone) = 0;
+};
+
 class Speaker {
  public:
   // Timer 2 is clocked at 1193182 Hz and one BIOS tick is 65536 of its counts.
@@ -25,8 +33,13 @@ class Speaker {
   uint64_t busy_until() const { return busy_until_; }
   const std::vector<Tone>& tones() const { return tones_; }
 
+  // A listener hears every tone played from now on, until it is removed.
+  void add_listener(ToneListener* listener);
+  void remove_listener(ToneListener* listener);
+
  private:
   std::vector<Tone> tones_;
+  std::vector<ToneListener*> listeners_;
   uint64_t busy_until_ = 0;
 };
 

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <vector>
 
-#include "frontends/window/square_wave.h"
+#include "frontends/audio/square_wave.h"
 
-namespace cga::window {
+namespace cga::audio {
 namespace {
 
 constexpr double kStep = 1e6 / 48000;  // µs a sample at 48 kHz
@@ -67,4 +67,4 @@ TEST(SquareWave, NoDirectCurrentOverWholeCycles) {
 }
 
 }  // namespace
-}  // namespace cga::window
+}  // namespace cga::audio

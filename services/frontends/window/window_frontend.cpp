@@ -20,7 +20,7 @@
 #include "frontends/window/keys.h"
 #include "frontends/window/layout.h"
 #include "frontends/window/picture.h"
-#include "frontends/window/sound.h"
+#include "frontends/audio/sound.h"
 #include "frontends/window/stop_signals.h"
 #include "runner/wall_clock.h"
 #include "runner/dumps.h"
@@ -31,6 +31,8 @@ namespace cga {
 
 namespace window {
 namespace {
+
+using audio::Sound;
 
 // Pasted text is typed a key each 20 ms of machine time, and only while the
 // keyboard buffer has room, so that a long paste never overflows it.

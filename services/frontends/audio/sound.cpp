@@ -1,4 +1,4 @@
-#include "frontends/window/sound.h"
+#include "frontends/audio/sound.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,9 +10,9 @@
 #include <iostream>
 #include <optional>
 
-#include "frontends/window/square_wave.h"
+#include "frontends/audio/square_wave.h"
 
-namespace cga::window {
+namespace cga::audio {
 
 namespace {
 
@@ -172,4 +172,4 @@ void Sound::fill(int16_t* out, size_t count) {
   position_us_ += step_us * static_cast<double>(count);
 }
 
-}  // namespace cga::window
+}  // namespace cga::audio

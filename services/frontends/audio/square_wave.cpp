@@ -1,9 +1,9 @@
-#include "frontends/window/square_wave.h"
+#include "frontends/audio/square_wave.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace cga::window {
+namespace cga::audio {
 
 namespace {
 
@@ -40,4 +40,4 @@ void square_wave(const std::deque<Tone>& tones, double start_us, double step_us,
   }
 }
 
-}  // namespace cga::window
+}  // namespace cga::audio

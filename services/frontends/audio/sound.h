@@ -12,7 +12,7 @@
 #include "runner/wall_clock.h"
 #include "machine/speaker.h"
 
-namespace cga::window {
+namespace cga::audio {
 
 class Sound {
  public:
@@ -56,4 +56,4 @@ class Sound {
   size_t given_ = 0;
 };
 
-}  // namespace cga::window
+}  // namespace cga::audio

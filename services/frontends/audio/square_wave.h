@@ -7,7 +7,7 @@
 
 #include "machine/speaker.h"
 
-namespace cga::window {
+namespace cga::audio {
 
 // The same loudness as the runner's WAV file.
 inline constexpr double kSpeakerAmplitude = 8000.0;
@@ -21,4 +21,4 @@ inline constexpr double kSpeakerAmplitude = 8000.0;
 // edges themselves. `tones` is in time order and never overlaps.
 void square_wave(const std::deque<Tone>& tones, double start_us, double step_us, int16_t* out, size_t count);
 
-}  // namespace cga::window
+}  // namespace cga::audio
