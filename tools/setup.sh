@@ -20,7 +20,7 @@ cga_require() {
     fi
   done
   [ ${#missing[@]} -eq 0 ] && return 0
-  local command="apt-get install -y --no-install-recommends ${missing[*]}"
+  local command="apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends ${missing[*]}"
   if [ "$(id -u)" -ne 0 ]; then
     echo "Missing Debian packages. Install them with:" >&2
     echo "  sudo apt-get update && sudo $command" >&2
@@ -28,7 +28,7 @@ cga_require() {
   fi
   echo "Installing ${missing[*]}" >&2
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq >&2 && $command >&2 || { echo "apt-get failed" >&2; exit 1; }
+  apt-get -o DPkg::Lock::Timeout=600 update -qq >&2 && $command >&2 || { echo "apt-get failed" >&2; exit 1; }
 }
 
 # cga_build DIR TARGET [CMAKE OPTIONS...]: configures DIR once, then builds
