@@ -25,7 +25,7 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(head -n1 "$work/display")"
 
 start=$(date +%s.%N)
-CGA_WINDOW_STATS=1 SDL_VIDEODRIVER=x11 "${program[@]}" --frontend window --mute --out "$work" \
+CGA_WINDOW_STATS=1 SDL_VIDEODRIVER=x11 "${program[@]}" --frontend window ${WINDOW_ARGS---mute} --out "$work" \
   >"$work/out.txt" 2>"$work/err.txt" &
 pid=$!
 timeout 20 xdotool search --sync --onlyvisible --pid "$pid" >/dev/null

@@ -155,9 +155,9 @@ class WindowFrontend final : public Frontend {
     // was most of what a prompt cost.
     if (machine.frame_count() == paced_frame_) return;
     paced_frame_ = machine.frame_count();
-    take_events(machine);
     if (sound_) sound_->add(machine.speaker().tones());
-    keep_pace(machine);
+    // Events are read after the sleep, or now where there was none.
+    if (!keep_pace(machine)) take_events(machine);
     show_frame(machine, machine.frame_count());
   }
 
@@ -193,15 +193,16 @@ class WindowFrontend final : public Frontend {
 
   // Sleeps until the wall clock reaches the start of the machine's current
   // frame, so that machine time is never more than about a frame ahead and
-  // every frame is shown at its own moment.
-  void keep_pace(Machine& machine) {
+  // every frame is shown at its own moment. Returns whether it slept (and
+  // read the events after).
+  bool keep_pace(Machine& machine) {
     const double due = frame_start_us(machine.now_us());
-    for (;;) {
+    for (bool slept = false;; slept = true) {
       const auto now = WallClock::Clock::now();
       const double ahead = (due - clock_.machine_at(now)) / clock_.speed;
       if (ahead <= 0) {
         if (clock_.ahead_us(machine.now_us(), now) < -kMaxLagUs) anchor(machine.now_us());
-        return;
+        return slept;
       }
       sleep_us(std::min(ahead, kMaxSleepUs));
       stop_if_signalled();
