@@ -23,12 +23,21 @@ bool Session::waiting_for_text() const {
 }
 
 bool Session::text_shown(const Machine& machine, const std::string& text) {
-  // The screen is looked at once a frame, as a person would see it.
+  // The screen is looked at once a frame, as a person would see it. A
+  // wait-text looks at the whole screen first, and then only at the rows
+  // whose text changed since its last look: a row it has seen without the
+  // text cannot have it now.
   const uint64_t frame = machine.frame_count();
   if (frame == last_text_frame_) return false;
   last_text_frame_ = frame;
-  for (const std::string& row : screen_rows(machine.video()))
-    if (row.find(text) != std::string::npos) return true;
+  const bool first_look = looked_for_ != next_;
+  looked_for_ = next_;
+  if (!screen_.update(machine.video()) && !first_look) return false;
+  const std::vector<std::string>& rows = screen_.rows();
+  for (size_t row = 0; row < rows.size(); ++row) {
+    if (!first_look && !screen_.row_changed(static_cast<int>(row))) continue;
+    if (rows[row].find(text) != std::string::npos) return true;
+  }
   return false;
 }
 
