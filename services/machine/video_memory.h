@@ -43,6 +43,16 @@ class VideoMemory {
     touch_all();
     return bytes_.data();
   }
+  // The bytes from `offset` to write `length` of them: only their blocks
+  // count as written.
+  uint8_t* span(std::size_t offset, std::size_t length) {
+    ++changes_;
+    for (std::size_t block = offset / kBlockBytes; block <= (offset + length - 1) / kBlockBytes; ++block) {
+      blocks_[block] = changes_;
+      groups_[block / kGroupBlocks] = changes_;
+    }
+    return bytes_.data() + offset;
+  }
   uint8_t* begin() { return data(); }
   uint8_t* end() { return data() + kVideoMemorySize; }
   void fill(uint8_t value) {

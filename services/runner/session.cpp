@@ -18,6 +18,19 @@ void Session::on_time(Machine& machine) {
   if (stop_us_ && machine.now_us() >= *stop_us_) throw RunStopped{RunStopped::Reason::run_for};
 }
 
+namespace {
+
+// The first microsecond of the frame after the one at `us`.
+uint64_t next_frame_us(uint64_t us) {
+  const uint64_t frame = Machine::frame_at(us);
+  auto next = static_cast<uint64_t>(std::ceil(static_cast<double>(frame + 1) * Machine::kFrameMicroseconds));
+  while (Machine::frame_at(next) <= frame) ++next;
+  while (Machine::frame_at(next - 1) > frame) --next;
+  return next;
+}
+
+}  // namespace
+
 bool Session::waiting_for_text() const {
   return next_ < script_.size() && script_[next_].kind == ScriptCommand::Kind::wait_text;
 }
@@ -49,7 +62,12 @@ void Session::play_script(Machine& machine) {
         due_us_ = machine.now_us() + static_cast<uint64_t>(std::llround(command.seconds * 1e6));
         break;
       case ScriptCommand::Kind::wait_text:
-        if (!text_shown(machine, command.text)) return;
+        if (!text_shown(machine, command.text)) {
+          // Nothing to do until the next frame: the moments in between
+          // cost one comparison each.
+          due_us_ = next_frame_us(machine.now_us());
+          return;
+        }
         break;
       case ScriptCommand::Kind::key:
         machine.press_key(command.key);

@@ -82,6 +82,12 @@ TEST_P(ScreenTextTest, ReadsWhatTheWholeScreenShows) {
       case 3:
         video.set_cursor_address(static_cast<uint16_t>(random(2000)));
         break;
+      case 4: {
+        // A run of bytes, as a fill writes a scan line.
+        const int offset = random(kVideoMemorySize - 80);
+        std::fill_n(video.memory.span(static_cast<size_t>(offset), 33), 33, uint8_t{0xDB});
+        break;
+      }
       case 5:
         if (round == 35) video.memory.fill(0);
         break;
