@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -16,17 +15,6 @@
 namespace cga {
 
 namespace {
-
-std::string temporary_beside(const std::string& path) { return path + ".part"; }
-
-void commit_file(const std::string& temporary, const std::string& path) {
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  if (error) {
-    std::filesystem::remove(temporary, error);
-    throw std::runtime_error("cannot write " + path + ": " + error.message());
-  }
-}
 
 void put_le(std::string& out, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
@@ -80,22 +68,6 @@ std::string tone_log(const Machine& machine) {
     out += line;
   }
   return out;
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  const std::string temporary = temporary_beside(path);
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      throw std::runtime_error("cannot write " + path + ": the disk may be full");
-    }
-  }
-  commit_file(temporary, path);
 }
 
 void write_png(const std::string& path, const Machine& machine) {
@@ -172,11 +144,24 @@ std::string write_numbered_screenshot(const std::string& folder, const std::stri
 void write_snapshot(const std::string& folder, const std::string& name, const Machine& machine,
                     const Runtime& runtime, const RunStatus& status) {
   const std::string base = (std::filesystem::path(folder) / name).string();
-  write_file(base + ".txt", screen_text(machine));
   const auto& memory = machine.video().memory;
-  write_file(base + ".bin", std::string(memory.begin(), memory.end()));
-  write_file(base + ".json", state_json(machine, runtime, status));
-  write_png(base + ".png", machine);
+  // Each file is tried whatever became of the others; the first failure is
+  // the one reported.
+  std::string failure;
+  int failures = 0;
+  auto attempt = [&](auto&& write) {
+    try {
+      write();
+    } catch (const std::exception& e) {
+      if (failures++ == 0) failure = e.what();
+    }
+  };
+  attempt([&] { write_file(base + ".txt", screen_text(machine)); });
+  attempt([&] { write_file(base + ".bin", std::string(memory.begin(), memory.end())); });
+  attempt([&] { write_file(base + ".json", state_json(machine, runtime, status)); });
+  attempt([&] { write_png(base + ".png", machine); });
+  if (failures > 1) failure += " (and " + std::to_string(failures - 1) + " more of the snapshot)";
+  if (failures > 0) throw std::runtime_error(failure);
 }
 
 }  // namespace cga
