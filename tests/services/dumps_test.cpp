@@ -2,6 +2,8 @@
 // and key scripts outside its bounds.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -69,12 +71,22 @@ TEST(Dumps, ControlBytesInQuotedInputNeverReachTheTerminal) {
   EXPECT_NE(r.err.find("\\x1b]2;X\\x07"), std::string::npos) << r.err;
 }
 
+// An endless file: a zero device of our own as root (the system's may be
+// in use by other programs), else the system's.
+std::string zero_device(const std::string& folder) {
+  const std::string zero = folder + "/zero";
+  if (::geteuid() == 0 && ::mknod(zero.c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0) return zero;
+  return "/dev/zero";
+}
+
 TEST(Dumps, OutOfBoundsCommandLinesAndScriptsStopAtOnceWithOneLine) {
+  const std::string folder = test::fresh_folder();
+  const std::string zero = zero_device(folder);
   const struct {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
-      {{"--keys", "/dev/zero"}, "sample: /dev/zero: the key script is larger than 16 MiB\n"},
+      {{"--keys", zero}, "sample: " + zero + ": the key script is larger than 16 MiB\n"},
       {{"--speed", "1e-13"}, "sample: --speed: must be a number from 0.000001 to 1000000, not '1e-13'\n"},
       {{"--speed", "2e6"}, "sample: --speed: must be a number from 0.000001 to 1000000, not '2e6'\n"},
       {{"--speed", "nan"}, "sample: --speed: must be a number from 0.000001 to 1000000, not 'nan'\n"},
@@ -90,7 +102,7 @@ TEST(Dumps, OutOfBoundsCommandLinesAndScriptsStopAtOnceWithOneLine) {
   }
   // The ends of the range are accepted.
   for (const char* speed : {"0.000001", "1000000"})
-    EXPECT_EQ(run_with({"--frontend", "headless", "--run-for", "0.1", "--speed", speed, "--dump-text", "/dev/null"}).status, 3)
+    EXPECT_EQ(run_with({"--frontend", "headless", "--run-for", "0.1", "--speed", speed, "--dump-text", folder + "/screen.txt"}).status, 3)
         << speed;
 }
 

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -141,6 +144,10 @@ TEST(KeyScript, RefusedBytesAndQuotedInputIsMadeSafe) {
 TEST(KeyScript, AScriptFileHasABoundedSize) {
   const std::string folder = test::fresh_folder();
   const std::string big = folder + "/big.txt";
+  // An endless file: a zero device of our own as root (the system's may be
+  // in use by other programs), else the system's.
+  std::string zero = folder + "/zero";
+  if (::geteuid() != 0 || ::mknod(zero.c_str(), S_IFCHR | 0666, makedev(1, 5)) != 0) zero = "/dev/zero";
   {
     std::ofstream out(big, std::ios::binary);
     const std::string line = "wait 0.001\n";
@@ -150,7 +157,7 @@ TEST(KeyScript, AScriptFileHasABoundedSize) {
     std::string path, message;
   } cases[] = {
       {big, big + ": the key script is larger than 16 MiB"},
-      {"/dev/zero", "/dev/zero: the key script is larger than 16 MiB"},
+      {zero, zero + ": the key script is larger than 16 MiB"},
       {folder + "/none.txt", folder + "/none.txt: cannot read the key script: No such file or directory"},
       {folder, folder + ": cannot read the key script: Is a directory"},
   };
