@@ -31,7 +31,7 @@ TEST(TerminalLayout, TextWhereTheColumnsAndAllRowsButOneFitANoticeBelowThat) {
     }
   }
   EXPECT_EQ(plan_layout({true, 80, 25}, {60, 20, 0, 0}).notice,
-            "terminal 60x20: this screen needs 80x24");
+            "screen needs 80x24; terminal is 60x20");
   const Layout bottom = plan_layout({true, 80, 25}, {80, 24, 0, 0}, true);
   EXPECT_EQ(bottom.first_row, 1);
 }

@@ -100,17 +100,44 @@ std::vector<WordRun> graphics_words(const VideoAdapter& v, const Frame& frame) {
   return out;
 }
 
+void erase_words(const std::vector<WordRun>& runs, int text_columns, Frame& frame) {
+  const int cell_px = 640 / text_columns;
+  for (const WordRun& run : runs) {
+    for (size_t i = 0; i < run.cells.size(); ++i) {
+      const int x0 = Frame::kActiveX + (run.column + static_cast<int>(i)) * cell_px;
+      const int y0 = Frame::kActiveY + run.row * 8;
+      for (int y = y0; y < y0 + 8; ++y)
+        for (int x = x0; x < x0 + cell_px; ++x)
+          frame.pixels[static_cast<size_t>(y) * Frame::kWidth + x] = run.cells[i].bg;
+    }
+  }
+}
+
 void place_words(const std::vector<WordRun>& runs, int text_columns, Grid& grid) {
   if (grid.width() < 1 || grid.height() < 1) return;
   const double cell_px = 640.0 / text_columns;
+  // With fewer terminal rows than text rows two rows of words can fall on
+  // one terminal row: the later goes to the next row down that no other
+  // text row has taken (or up, at the bottom), so neither is lost.
+  std::vector<int> taken(static_cast<size_t>(grid.height()), -1);
   for (const WordRun& run : runs) {
     const double middle_y = Frame::kActiveY + run.row * 8 + 4 - kPictureTop;
-    const int y = static_cast<int>(middle_y / kPictureHeight * grid.height());
+    int y = std::clamp(static_cast<int>(middle_y / kPictureHeight * grid.height()), 0, grid.height() - 1);
+    const auto free = [&](int row) { return taken[static_cast<size_t>(row)] < 0 || taken[static_cast<size_t>(row)] == run.row; };
+    if (!free(y)) {
+      int other = -1;
+      for (int d = 1; d < grid.height() && other < 0; ++d) {
+        if (y + d < grid.height() && free(y + d)) other = y + d;
+        else if (y - d >= 0 && free(y - d)) other = y - d;
+      }
+      if (other < 0) continue;
+      y = other;
+    }
+    taken[static_cast<size_t>(y)] = run.row;
     const auto length = static_cast<int>(run.cells.size());
     const double middle_x = Frame::kActiveX + (run.column + length / 2.0) * cell_px - kPictureLeft;
     int x = static_cast<int>(std::lround(middle_x / kPictureWidth * grid.width() - length / 2.0));
     x = std::clamp(x, 0, std::max(grid.width() - length, 0));
-    if (y < 0 || y >= grid.height()) continue;
     for (int i = 0; i < length && x + i < grid.width(); ++i) grid.at(y, x + i) = run.cells[static_cast<size_t>(i)];
   }
 }

@@ -24,6 +24,10 @@ struct WordRun {
 // holding at least one letter or digit. `frame` is the screen rendered.
 std::vector<WordRun> graphics_words(const VideoAdapter& video, const Frame& frame);
 
+// Paints the runs' cells in their background colour, so that the picture
+// drawn around the words does not draw them too.
+void erase_words(const std::vector<WordRun>& runs, int text_columns, Frame& frame);
+
 // Writes `runs` into `grid`, the picture's cells, of the frame's area
 // kPicture* drawn over `grid`'s whole size: each run on the terminal row
 // through the middle of its text row, centred where it stands on the screen,

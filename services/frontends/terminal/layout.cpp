@@ -36,8 +36,8 @@ Layout plan_layout(const ScreenShape& screen, const TerminalSize& terminal, bool
       out.top = out.frame_ends ? 1 : 0;
       return out;
     }
-    out.notice = "terminal " + std::to_string(columns) + "x" + std::to_string(rows) + ": this screen needs " +
-                 std::to_string(screen.columns) + "x" + std::to_string(screen.rows - 1);
+    out.notice = "screen needs " + std::to_string(screen.columns) + "x" + std::to_string(screen.rows - 1) +
+                 "; terminal is " + std::to_string(columns) + "x" + std::to_string(rows);
     out.notice.resize(std::min(out.notice.size(), static_cast<size_t>(std::max(columns, 0))));
     out.picture_row = 1;
   }

@@ -292,9 +292,18 @@ void TerminalFrontend::draw_picture(const Machine& machine, const Layout& layout
                      Picture::can_draw_image(layout.picture_columns, layout.picture_rows, cell_width, cell_height);
   if (!image) {
     if (!same && layout.picture_columns > 0) {
-      pictured_cells_ = picture_->symbols(frame_, layout.picture_columns, layout.picture_rows);
       const VideoAdapter& video = machine.video();
-      if (video.graphics()) place_words(graphics_words(video, frame_), video.hires_graphics() ? 80 : 40, pictured_cells_);
+      if (video.graphics()) {
+        // The words as text, the picture around them without them.
+        const int text_columns = video.hires_graphics() ? 80 : 40;
+        const std::vector<WordRun> words = graphics_words(video, frame_);
+        Frame without = frame_;
+        erase_words(words, text_columns, without);
+        pictured_cells_ = picture_->symbols(without, layout.picture_columns, layout.picture_rows);
+        place_words(words, text_columns, pictured_cells_);
+      } else {
+        pictured_cells_ = picture_->symbols(frame_, layout.picture_columns, layout.picture_rows);
+      }
     }
     if (image_shown_) painter_.forget();
     Grid cells(size_.columns, size_.rows);

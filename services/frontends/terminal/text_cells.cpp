@@ -40,7 +40,7 @@ TextView text_view(const VideoAdapter& v, uint64_t frame_count) {
 }
 
 Grid place_text(const TextView& view, const Layout& layout, int columns, int rows, CursorPlace& cursor) {
-  Grid out(columns, rows, Cell{U' ', 0xAAAAAA, 0x000000});
+  Grid out(columns, rows, Cell{U' ', 0x000000, 0x000000});
   const Cell frame{U' ', view.border, view.border};
   const int width = view.grid.width();
   const int left = layout.left - (layout.frame_sides ? 1 : 0);
