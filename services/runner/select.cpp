@@ -56,7 +56,7 @@ std::unique_ptr<Frontend> make_window_frontend(const Options& options, const std
 #else
 bool window_frontend_available() { return false; }
 std::unique_ptr<Frontend> make_window_frontend(const Options&, const std::string&) {
-  throw std::runtime_error("this build has no window front-end (SDL2 was not found)");
+  throw std::runtime_error("this build has no window front-end (built without SDL2)");
 }
 #endif
 
@@ -77,7 +77,7 @@ std::unique_ptr<Frontend> make_terminal_frontend(const Options& options, const s
 #else
 bool terminal_frontend_available() { return false; }
 std::unique_ptr<Frontend> make_terminal_frontend(const Options&, const std::string&) {
-  throw std::runtime_error("this build has no terminal front-end (libchafa or libtermkey was not found)");
+  throw std::runtime_error("this build has no terminal front-end (built without libchafa and libtermkey)");
 }
 #endif
 
