@@ -34,12 +34,6 @@ const CLI::Validator kSpeedRange(
 
 }  // namespace
 
-std::string command_name(const std::string& program_name) {
-  std::string lower;
-  for (char c : program_name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
-
 Options parse_options(const std::string& program_name, int argc, const char* const* argv) {
   Options o;
   const std::string lower = command_name(program_name);

@@ -32,11 +32,16 @@ bool terminals() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
 // then headless.
 std::vector<FrontendKind> candidates(FrontendKind asked) {
   if (asked != FrontendKind::automatic) return {asked};
-  std::vector<FrontendKind> out;
-  if (window_frontend_available() && display_present()) out.push_back(FrontendKind::window);
-  if (terminal_frontend_available() && terminals()) out.push_back(FrontendKind::terminal);
-  out.push_back(FrontendKind::headless);
-  return out;
+  return {FrontendKind::window, FrontendKind::terminal, FrontendKind::headless};
+}
+
+// Whether auto tries `kind` here. Asked only when its turn comes, and the
+// cheap tests first: a front-end's module is opened only when the ones
+// before it were not used.
+bool worth_trying(FrontendKind kind) {
+  if (kind == FrontendKind::window) return display_present() && window_frontend_available();
+  if (kind == FrontendKind::terminal) return terminals() && terminal_frontend_available();
+  return true;
 }
 
 std::unique_ptr<Frontend> make_frontend(FrontendKind kind, const Options& options, const char* title) {
@@ -137,6 +142,7 @@ int run_program(const Program& program, int argc, char** argv) {
   const std::vector<FrontendKind> tries = candidates(options.frontend);
   for (size_t i = 0; i < tries.size() && !frontend; ++i) {
     kind = tries[i];
+    if (options.frontend == FrontendKind::automatic && !worth_trying(kind)) continue;
     if (kind == FrontendKind::headless && !options.run_for) options.run_for = kHeadlessRunFor;
     try {
       frontend = make_frontend(kind, options, program.name);

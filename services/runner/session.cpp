@@ -46,10 +46,9 @@ bool Session::text_shown(const Machine& machine, const std::string& text) {
   const bool first_look = looked_for_ != next_;
   looked_for_ = next_;
   if (!screen_.update(machine.video()) && !first_look) return false;
-  const std::vector<std::string>& rows = screen_.rows();
-  for (size_t row = 0; row < rows.size(); ++row) {
-    if (!first_look && !screen_.row_changed(static_cast<int>(row))) continue;
-    if (rows[row].find(text) != std::string::npos) return true;
+  for (int row = 0; row < screen_.rows(); ++row) {
+    if (!first_look && !screen_.row_changed(row)) continue;
+    if (screen_.row(row).find(text) != std::string_view::npos) return true;
   }
   return false;
 }
