@@ -229,7 +229,8 @@ class WindowFrontend final : public Frontend {
     const uint64_t phase = blink_phase(blinking_, frame);
     if (same_state && phase == shown_phase_) return;
     shown_phase_ = phase;
-    if (!picture_.show(frames_.at(shown_video_, frame, blinking_)) && frames_shown_ > 0) return;
+    const Frame& picture = frames_.at(shown_video_, frame, blinking_);
+    if (!picture_.show(picture, frames_.changed_rows()) && frames_shown_ > 0) return;
     last_shown_ = now;
     if (frames_shown_++ == 0) first_frame_epoch_ = epoch_seconds();
   }
