@@ -37,6 +37,7 @@ class Picture {
   void set_title(const std::string& title);
   void hide();
   Uint32 window_id() const { return SDL_GetWindowID(window_); }
+  SDL_Window* window() const { return window_; }
   // "gpu (opengl)", "cpu": how it draws, for the figures of CGA_WINDOW_STATS.
   const std::string& how() const { return how_; }
 
