@@ -9,14 +9,17 @@ answers them itself, so it cannot stand for a terminal that does not).
 - a terminal that never answers costs at most 250 ms at start, and its
   late answers never reach the program as keys;
 - an explicit --terminal-graphics sixel that the terminal does not confirm
-  draws symbols, with one line at the end saying so.
+  draws symbols, with one line at the end saying so;
+- with SDL's disk audio driver the sound file holds the tones of the tone log.
 """
 import fcntl
 import os
 import pty
 import select
+import shutil
 import struct
 import sys
+import tempfile
 import termios
 import time
 
@@ -33,7 +36,7 @@ def fail(message):
 
 
 class Run:
-    def __init__(self, answer, args=()):
+    def __init__(self, answer, args=(), env=None):
         self.answer = answer
         self.output = b""
         self.screen = pyte.Screen(COLUMNS, ROWS)
@@ -41,9 +44,12 @@ class Run:
         self.started = time.monotonic()
         pid, fd = pty.fork()
         if pid == 0:
-            env = dict(os.environ, TERM="xterm-256color", SDL_AUDIODRIVER="dummy")
-            env.pop("COLORTERM", None)
-            os.execve(PROGRAM, [PROGRAM, "--frontend", "terminal", *args], env)
+            try:
+                environment = {**os.environ, "TERM": "xterm-256color", "SDL_AUDIODRIVER": "dummy", **(env or {})}
+                environment.pop("COLORTERM", None)
+                os.execve(PROGRAM, [PROGRAM, "--frontend", "terminal", *args], environment)
+            finally:
+                os._exit(127)
         self.pid, self.fd = pid, fd
         # Rows, columns and the pixels of the whole: cells of 10 x 20.
         fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, COLUMNS * 10, ROWS * 20))
@@ -138,6 +144,50 @@ if not any("GRAPHICS" in line for line in run.screen.display):
 run.end()
 if b"did not confirm sixel graphics" not in run.output:
     fail("no line at the end saying sixel was not confirmed")
+
+# --- the speaker through SDL's audio alone: the sound file holds the tone log
+def hertz_between(samples, first, last):
+    """The square wave's frequency from its sign changes in samples[first:last]."""
+    sign, changes = 0, 0
+    for value in samples[first:last]:
+        if value == 0:
+            continue
+        s = 1 if value > 0 else -1
+        changes += sign != 0 and s != sign
+        sign = s
+    return changes / 2 / ((last - first) / RATE)
+
+
+RATE = 48000
+folder = tempfile.mkdtemp()
+try:
+    raw, log = os.path.join(folder, "sound.raw"), os.path.join(folder, "tones.txt")
+    run = Run(b"\x1b[?62;22c", ["--tones", log], {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": raw})
+    run.wait_text("Press keys")
+    run.type(b"t")
+    run.pump(1.5)
+    run.end()
+    logged = [tuple(float(x) for x in line.replace(",", " ").split()) for line in open(log) if line.strip()]
+    data = open(raw, "rb").read()
+    samples = struct.unpack(f"<{len(data) // 2}h", data[: len(data) // 2 * 2])
+    sounding = [i for i, v in enumerate(samples) if v != 0]
+    if len(logged) != 3 or not sounding:
+        fail(f"tones logged {logged}, {len(sounding)} samples of sound")
+    else:
+        # The tones follow one another without a gap: the sound as long as
+        # all of them, each at its own pitch in its own stretch.
+        heard = (sounding[-1] + 1 - sounding[0]) / RATE
+        wanted = logged[-1][0] + logged[-1][2] - logged[0][0]
+        if abs(heard - wanted) > 0.03 * wanted + 0.005:
+            fail(f"{heard:.3f} s of sound for {wanted:.3f} s of tones")
+        for start, hertz, length in logged:
+            first = sounding[0] + int((start - logged[0][0] + 0.01) * RATE)
+            last = sounding[0] + int((start - logged[0][0] + length - 0.01) * RATE)
+            got = hertz_between(samples, first, last)
+            if abs(got - hertz) > 0.03 * hertz:
+                fail(f"the tone of {hertz} Hz at {start} s sounds at {got:.1f} Hz")
+finally:
+    shutil.rmtree(folder)
 
 if failures:
     print(len(failures), "failure(s)")
