@@ -5,7 +5,7 @@
 CGA_RUN_PACKAGES=(g++ cmake ninja-build pkg-config zlib1g-dev libpng-dev libcli11-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev console-data libsdl2-dev libchafa-dev libtermkey-dev)
 # And to run the tests: a real window under Xvfb, its screenshots, and tmux.
-CGA_TEST_PACKAGES=(xvfb xauth xdotool imagemagick tmux libx11-dev python3 python3-pyte xterm)
+CGA_TEST_PACKAGES=(xvfb xauth xdotool imagemagick tmux libx11-dev python3 python3-pyte xterm x11-utils)
 
 cga_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
