@@ -40,7 +40,10 @@ check_restored() {
 
 # A session of COLUMNS x ROWS running a plain shell.
 new_session() {
-  tm new-session -d -x "$1" -y "$2" -s t "env -u COLORTERM PS1='$ ' bash --norc --noprofile" && return 0
+  for _ in 1 2 3; do
+    tm new-session -d -x "$1" -y "$2" -s t "env -u COLORTERM PS1='$ ' bash --norc --noprofile" && return 0
+    sleep 0.5
+  done
   fail "tmux would not start"
   exit 1
 }
