@@ -51,7 +51,7 @@ void write_dumps(const Options& o, const Machine& machine, const Runtime& runtim
     write_file(o.dump_memory, std::string(memory.begin(), memory.end()));
   }
   if (!o.dump_state.empty()) write_file(o.dump_state, state_json(machine, runtime, status));
-  if (!o.screenshot.empty()) write_png(o.screenshot, machine);
+  if (!o.screenshot.empty()) write_png(o.screenshot, machine, o.screenshot_4x3);
   if (!o.tones.empty()) write_file(o.tones, tone_log(machine));
   if (!o.wav.empty()) write_wav(o.wav, machine);
 }

@@ -116,6 +116,14 @@ void Sound::add(const std::vector<Tone>& timeline) {
   for (; given_ < timeline.size(); ++given_) tones_.push_back(timeline[given_]);
 }
 
+void Sound::set_silent(bool silent) {
+  ScopedLock lock(device_);
+  silent_ = silent;
+  // Start afresh from the clock: what was due meanwhile is not played late.
+  playing_ = false;
+  front_begun_ = true;
+}
+
 bool Sound::played_past(uint64_t us) {
   ScopedLock lock(device_);
   // The device still holds about two buffers of what was handed over.
@@ -128,7 +136,7 @@ void Sound::callback(void* self, Uint8* stream, int bytes) {
 }
 
 void Sound::fill(int16_t* out, size_t count) {
-  if (!clock_.started) {
+  if (!clock_.started || silent_) {
     std::memset(out, 0, count * sizeof(int16_t));
     return;
   }

@@ -36,6 +36,9 @@ class Sound {
   void follow(const WallClock& clock);
   // The speaker's whole timeline; what is new is queued for playing.
   void add(const std::vector<Tone>& timeline);
+  // Silent or not, for the window's pause and mute: while silent nothing
+  // plays, and afterwards the sound takes up where the clock then says.
+  void set_silent(bool silent);
   // Whether everything up to machine time `us` has been played out.
   bool played_past(uint64_t us);
 
@@ -51,6 +54,7 @@ class Sound {
   bool front_begun_ = false;  // whether the front tone has begun to play
   double position_us_ = 0;   // machine time of the next sample
   bool playing_ = false;
+  bool silent_ = false;
   double error_us_ = 0;      // smoothed: where the clock says we should be, minus where we are
   // The main thread's own.
   size_t given_ = 0;
