@@ -3,9 +3,10 @@
 
 # Packages to build and run every program in every front-end.
 CGA_RUN_PACKAGES=(g++ cmake ninja-build pkg-config zlib1g-dev libpng-dev libcli11-dev nlohmann-json3-dev
-  libgtest-dev libgmock-dev libbenchmark-dev console-data libsdl2-dev libchafa-dev libtermkey-dev)
+  libgtest-dev libgmock-dev libbenchmark-dev console-data libsdl2-dev libchafa-dev libtermkey-dev libx11-dev
+  xdg-user-dirs)
 # And to run the tests: a real window under Xvfb, its screenshots, and tmux.
-CGA_TEST_PACKAGES=(xvfb xauth xdotool imagemagick tmux libx11-dev)
+CGA_TEST_PACKAGES=(xvfb xauth xdotool imagemagick tmux libx11-dev xclip openbox x11-utils x11-xkb-utils)
 
 cga_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 

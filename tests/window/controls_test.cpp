@@ -114,8 +114,10 @@ class Controls : public ::testing::Test {
     return static_cast<double>(b - a) / wall;
   }
 
+  // The window's place on the screen; with `frame`, its window manager's
+  // frame (title bar) included, from _NET_FRAME_EXTENTS.
   Geometry geometry(const std::string& id, bool frame = false) {
-    const auto r = shell(std::string("xwininfo ") + (frame ? "-frame " : "") + "-id " + id);
+    const auto r = shell("xwininfo -id " + id);
     Geometry g;
     std::istringstream in(r.output);
     for (std::string line; std::getline(in, line);) {
@@ -127,6 +129,14 @@ class Controls : public ::testing::Test {
       value("Absolute upper-left Y:", g.y);
       value("Width:", g.width);
       value("Height:", g.height);
+    }
+    if (frame) {
+      const std::string extents = shell("xprop -id " + id + " _NET_FRAME_EXTENTS").output;
+      int left = 0, right = 0, top = 0, bottom = 0;
+      const auto at = extents.find('=');
+      if (at != std::string::npos &&
+          std::sscanf(extents.c_str() + at + 1, " %d, %d, %d, %d", &left, &right, &top, &bottom) == 4)
+        g = {g.x - left, g.y - top, g.width + left + right, g.height + top + bottom};
     }
     return g;
   }
@@ -143,8 +153,9 @@ class Controls : public ::testing::Test {
   }
 
   bool start_window_manager() {
-    if (!test::desktop::have_tool("openbox")) return false;
-    window_manager_ = std::make_unique<Process>(std::vector<std::string>{"openbox"}, std::vector<std::string>{},
+    if (!test::desktop::have_tool("openbox") || !test::desktop::have_tool("xprop")) return false;
+    const std::string openbox = shell("command -v openbox").output;
+    window_manager_ = std::make_unique<Process>(std::vector<std::string>{openbox}, std::vector<std::string>{},
                                                 folder_ + "/wm.txt", folder_ + "/wm-errors.txt");
     // openbox owns the window manager's selection once it runs.
     return wait_until([] { return shell("xprop -root _NET_SUPPORTING_WM_CHECK").output.find("window id") !=
@@ -346,6 +357,34 @@ TEST_F(Controls, ScreenshotsGoToThePicturesFolderWithoutOut) {
   const std::string saved = home + "/Pictures/wintest-001.png";
   ASSERT_TRUE(wait_until([&] { return test::desktop::read_png(saved).has_value(); }, 5)) << errors();
   EXPECT_NE(errors().find(saved), std::string::npos) << errors();
+  finish(*window, id);
+}
+
+// The help overlay and the messages are drawn over the window's picture,
+// never into the frame: a screenshot taken while they show is the frame's.
+TEST_F(Controls, TheOverlayIsNeverInAScreenshot) {
+  const Image frame = key_screen();
+  const auto window = start({"--mute", "--scale", "1", "--out", folder_}, "keys");
+  const std::string id = find_window();
+  ASSERT_FALSE(id.empty()) << errors();
+  Comparison last;
+  auto window_shows = [&] {
+    const auto shot = window_picture(id);
+    if (!shot || shot->width != 704) return false;
+    last = test::desktop::compare_window(*shot, frame);
+    return last.same();
+  };
+  ASSERT_TRUE(wait_until(window_shows, 20)) << last.describe();
+  xdotool("key ctrl+shift+h");
+  EXPECT_TRUE(wait_until([&] { return !window_shows(); }, 5)) << "the help shows over the picture";
+  xdotool("key F12");
+  const std::string saved = folder_ + "/wintest-001.png";
+  ASSERT_TRUE(wait_until([&] { return test::desktop::read_png(saved).has_value(); }, 5)) << errors();
+  const Comparison shot = test::desktop::compare_window(*test::desktop::read_png(saved), frame);
+  EXPECT_TRUE(shot.same()) << shot.describe();
+  // Help away, the message gone after its two seconds: the frame alone again.
+  xdotool("key ctrl+shift+h");
+  EXPECT_TRUE(wait_until(window_shows, 5)) << last.describe();
   finish(*window, id);
 }
 

@@ -14,7 +14,7 @@ TEST(Overlay, TextIsTheMachinesOwnFontEnlarged) {
   const OverlayImage box = text_box({"A", "x\u00D7"}, 2);
   const int margin = 8;  // half a character
   ASSERT_EQ(box.width, 2 * 16 + 2 * margin);
-  ASSERT_EQ(box.height, 2 * 16 + 2 * margin);
+  ASSERT_EQ(box.height, 2 * 20 + 2 * margin);  // lines 10 rows apart
   auto lit = [&](int x, int y) { return box.pixels[static_cast<size_t>(y) * box.width + x] == 0xFFFFFFFFu; };
   for (int gy = 0; gy < 8; ++gy)
     for (int gx = 0; gx < 8; ++gx) {
@@ -22,9 +22,9 @@ TEST(Overlay, TextIsTheMachinesOwnFontEnlarged) {
       const bool x = (kFont['x'][gy] & (0x80 >> gx)) != 0;
       for (int s = 0; s < 4; ++s) {
         EXPECT_EQ(lit(margin + gx * 2 + s % 2, margin + gy * 2 + s / 2), a);
-        EXPECT_EQ(lit(margin + gx * 2 + s % 2, margin + 16 + gy * 2 + s / 2), x);
+        EXPECT_EQ(lit(margin + gx * 2 + s % 2, margin + 20 + gy * 2 + s / 2), x);
         // × has no place in code page 437: it is drawn as x.
-        EXPECT_EQ(lit(margin + 16 + gx * 2 + s % 2, margin + 16 + gy * 2 + s / 2), x);
+        EXPECT_EQ(lit(margin + 16 + gx * 2 + s % 2, margin + 20 + gy * 2 + s / 2), x);
       }
     }
   EXPECT_EQ(box.pixels[0] >> 24, 0xC0u) << "the box lets the picture show through";

@@ -13,6 +13,7 @@ namespace {
 constexpr uint32_t kBox = 0xC0000000;   // black, three quarters opaque
 constexpr uint32_t kInk = 0xFFFFFFFF;
 constexpr int kGlyph = 8;
+constexpr int kLinePitch = 10;  // two rows of space between lines: easier to read
 
 std::vector<uint8_t> to_cp437(const std::string& utf8) {
   std::vector<uint8_t> out;
@@ -46,13 +47,13 @@ OverlayImage text_box(const std::vector<std::string>& lines, int scale) {
   const int margin = kGlyph * scale / 2;
   const int cell = kGlyph * scale;
   box.width = static_cast<int>(columns) * cell + 2 * margin;
-  box.height = static_cast<int>(codes.size()) * cell + 2 * margin;
+  box.height = static_cast<int>(codes.size()) * kLinePitch * scale + 2 * margin;
   box.pixels.assign(static_cast<size_t>(box.width) * static_cast<size_t>(box.height), kBox);
   for (size_t row = 0; row < codes.size(); ++row) {
     for (size_t column = 0; column < codes[row].size(); ++column) {
       const auto& glyph = kFont[codes[row][column]];
       const int left = margin + static_cast<int>(column) * cell;
-      const int top = margin + static_cast<int>(row) * cell;
+      const int top = margin + static_cast<int>(row) * kLinePitch * scale;
       for (int gy = 0; gy < kGlyph; ++gy) {
         for (int gx = 0; gx < kGlyph; ++gx) {
           if ((glyph[static_cast<size_t>(gy)] & (0x80 >> gx)) == 0) continue;
@@ -89,8 +90,8 @@ bool Overlay::update(Clock::time_point now) {
 OverlayImage Overlay::image(int width, int height) {
   changed_ = false;
   // Large enough to read on a large window, small enough to leave the
-  // picture mostly in view: about 60 lines of text to the window's height.
-  const int scale = std::clamp(height / 480, 1, 4);
+  // picture mostly in view: about 30 lines of text to the window's height.
+  const int scale = std::clamp(height / 300, 1, 4);
   std::vector<std::string> lines;
   if (!help_.empty()) {
     lines = split_lines(help_);

@@ -54,7 +54,6 @@ class Picture {
   SDL_Texture* enlarged_texture(int factor_x, int factor_y);
   void enlarge_on_cpu(int factor_x, int factor_y);
   void overlay_on_cpu(SDL_Surface* surface);
-  void place_on_screen();
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
