@@ -118,6 +118,7 @@ void Sound::add(const std::vector<Tone>& timeline) {
 
 void Sound::set_silent(bool silent) {
   ScopedLock lock(device_);
+  if (silent_ == silent) return;
   silent_ = silent;
   // Start afresh from the clock: what was due meanwhile is not played late.
   playing_ = false;
@@ -138,6 +139,12 @@ void Sound::callback(void* self, Uint8* stream, int bytes) {
 void Sound::fill(int16_t* out, size_t count) {
   if (!clock_.started || silent_) {
     std::memset(out, 0, count * sizeof(int16_t));
+    // Silent (muted, paused, unbounded speed), the tones still pass: what
+    // waits to be played stays a few tones long, however long it lasts.
+    if (silent_) {
+      const double target = clock_.machine_now() - kLatencyUs * clock_.speed;
+      while (!tones_.empty() && static_cast<double>(tones_.front().end_us()) <= target) tones_.pop_front();
+    }
     return;
   }
   const double speed = clock_.speed;

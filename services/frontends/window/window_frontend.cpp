@@ -211,7 +211,13 @@ class WindowFrontend final : public Frontend {
   void keep_pace(Machine& machine) {
     const double due = frame_start_us(machine.now_us());
     for (;;) {
-      if (!controls_.speed()) return;  // as fast as it goes
+      if (!controls_.speed()) {
+        // As fast as it goes: nothing to keep pace with. The clock follows
+        // machine time now and then, so that the silent sound lets the
+        // tones pass as they are made.
+        if (WallClock::Clock::now() - clock_.wall_anchor > std::chrono::milliseconds(50)) anchor(machine.now_us());
+        return;
+      }
       hold_while_paused(machine);
       const auto now = WallClock::Clock::now();
       const double ahead = (due - clock_.machine_at(now)) / clock_.speed;
