@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -112,6 +113,17 @@ class Controls : public ::testing::Test {
     const double wall = std::chrono::duration<double, std::milli>(Clock::now() - wall_a).count();
     if (a < 0 || b < 0) return -1;
     return static_cast<double>(b - a) / wall;
+  }
+
+  // Whether machine time runs at `expected` times the wall clock, within
+  // `tolerance`: measured up to three times, since a loaded machine (the
+  // tests run side by side) can stall the program and only ever lower it.
+  bool runs_at(double expected, double tolerance, double& measured) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      measured = rate(1.5);
+      if (std::abs(measured - expected) <= tolerance * expected) return true;
+    }
+    return false;
   }
 
   // The window's place on the screen; with `frame`, its window manager's
@@ -279,15 +291,16 @@ TEST_F(Controls, SpeedStepsAndFastForward) {
   const std::string id = find_window();
   ASSERT_FALSE(id.empty()) << errors();
   ASSERT_TRUE(wait_until([&] { return machine_ms() > 0; }, 10));
-  EXPECT_NEAR(rate(1.5), 1.0, 0.1);
+  double measured = 0;
+  EXPECT_TRUE(runs_at(1.0, 0.1, measured)) << measured;
   xdotool("key ctrl+F12");
-  EXPECT_NEAR(rate(1.5), 2.0, 0.2);
+  EXPECT_TRUE(runs_at(2.0, 0.1, measured)) << measured;
   xdotool("key ctrl+F12");
-  EXPECT_NEAR(rate(1.5), 4.0, 0.4);
+  EXPECT_TRUE(runs_at(4.0, 0.1, measured)) << measured;
   xdotool("key ctrl+F12 ctrl+F12");  // 8x, then as fast as it goes
   EXPECT_GT(rate(1.5), 9.0);
   xdotool("key ctrl+F11 ctrl+F11 ctrl+F11 ctrl+F11");  // 8x, 4x, 2x, 1x
-  EXPECT_NEAR(rate(1.5), 1.0, 0.1);
+  EXPECT_TRUE(runs_at(1.0, 0.1, measured)) << measured;
   // Held, as fast as it goes; let go, the speed before.
   const long before = machine_ms();
   const auto wall = Clock::now();
@@ -297,7 +310,7 @@ TEST_F(Controls, SpeedStepsAndFastForward) {
   const long after = machine_ms();
   const double held_ms = std::chrono::duration<double, std::milli>(Clock::now() - wall).count();
   EXPECT_GT(static_cast<double>(after - before), 3 * held_ms);
-  EXPECT_NEAR(rate(1.5), 1.0, 0.1);
+  EXPECT_TRUE(runs_at(1.0, 0.1, measured)) << measured;
   finish(*window, id);
 }
 

@@ -196,9 +196,12 @@ void Picture::draw_on_cpu(bool whole) {
   SDL_Rect rects[2] = {{changed.x, changed.y, changed.width, changed.height}, {}};
   int count = 1;
   if (!overlay_.empty()) {
-    // The picture under the overlay may have been drawn anew: blend it again.
+    // The picture under the overlay may have been drawn anew: blend it again
+    // (only what lies within the window: X refuses updates beyond it).
     overlay_on_cpu(surface);
-    rects[count++] = {overlay_.x, overlay_.y, overlay_.width, overlay_.height};
+    const int width = std::min(overlay_.width, size.width - overlay_.x);
+    const int height = std::min(overlay_.height, size.height - overlay_.y);
+    if (width > 0 && height > 0) rects[count++] = {overlay_.x, overlay_.y, width, height};
   }
   SDL_UpdateWindowSurfaceRects(window_, rects, count);
 }
