@@ -387,7 +387,7 @@ TEST_F(Controls, TheOverlayIsNeverInAScreenshot) {
     last = test::desktop::compare_window(*shot, frame);
     return last.same();
   };
-  ASSERT_TRUE(wait_until(window_shows, 20)) << last.describe();
+  ASSERT_TRUE(wait_until(window_shows, 20, 0.2)) << last.describe();
   xdotool("key ctrl+shift+h");
   EXPECT_TRUE(wait_until([&] { return !window_shows(); }, 5)) << "the help shows over the picture";
   xdotool("key F12");
@@ -449,7 +449,7 @@ void full_screen(Controls& t, bool with_window_manager) {
     last = test::desktop::compare_window(*shot, frame);
     return last.same();
   };
-  ASSERT_TRUE(wait_until(window_shows, 20)) << last.describe();
+  ASSERT_TRUE(wait_until(window_shows, 20, 0.2)) << last.describe();
   const Geometry before = t.geometry(id, with_window_manager);
 
   t.xdotool("key F11");
@@ -459,13 +459,13 @@ void full_screen(Controls& t, bool with_window_manager) {
     last = test::desktop::compare_window(*shot, frame);
     return last.same();
   };
-  EXPECT_TRUE(wait_until(screen_shows, 20)) << "full screen: " << last.describe();
+  EXPECT_TRUE(wait_until(screen_shows, 20, 0.25)) << "full screen: " << last.describe();
   EXPECT_EQ(t.geometry(id), (Geometry{0, 0, 1920, 1080}));
 
   t.xdotool("key F11");
   EXPECT_TRUE(wait_until([&] { return t.geometry(id, with_window_manager) == before; }, 10))
       << t.geometry(id, with_window_manager) << " instead of " << before;
-  EXPECT_TRUE(wait_until(window_shows, 20)) << "after: " << last.describe();
+  EXPECT_TRUE(wait_until(window_shows, 20, 0.2)) << "after: " << last.describe();
   t.finish(*window, id);
 }
 
