@@ -199,6 +199,10 @@ int run_program(const Program& program, int argc, char** argv) {
   }
   // Output that was asked for and not written is a failure, whatever ended
   // the run.
+  for (const std::string& failure : session.output_failures()) {
+    std::cerr << lower << ": " << printable(failure) << "\n";
+    status = kExitFailed;
+  }
   if (!write_dumps(options, machine, runtime, session.status(), tone_files, lower)) status = kExitFailed;
   if (kind == FrontendKind::headless && !options.any_dump()) std::cout << screen_text(machine);
   if (status == kExitWaitText) std::cerr << lower << ": the key script's wait-text was not met before the end\n";

@@ -72,7 +72,14 @@ void Session::play_script(Machine& machine) {
         machine.press_key(command.key);
         break;
       case ScriptCommand::Kind::snap:
-        write_snapshot(out_dir_, command.text, machine, runtime_, status_);
+        // A snapshot that cannot be written is no fault of the program's:
+        // the run goes on, later snapshots are still taken, and the run
+        // fails at its end (reported then, after the front-end has closed).
+        try {
+          write_snapshot(out_dir_, command.text, machine, runtime_, status_);
+        } catch (const std::exception& e) {
+          output_failures_.push_back(e.what());
+        }
         break;
     }
     ++next_;

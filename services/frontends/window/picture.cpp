@@ -96,8 +96,8 @@ Picture::~Picture() {
   SDL_DestroyWindow(window_);
 }
 
-bool Picture::show(const Frame& frame) {
-  if (renderer_ == nullptr) return draw_on_cpu(frame.pixels, false);
+bool Picture::show(const Frame& frame, Rows may_differ) {
+  if (renderer_ == nullptr) return draw_on_cpu(frame.pixels, false, may_differ);
   if (have_frame_ && frame.pixels == pixels_) return false;
   std::copy(frame.pixels.begin(), frame.pixels.end(), pixels_.begin());
   have_frame_ = true;
@@ -150,12 +150,12 @@ void Picture::enlarge_on_cpu(int factor_x, int factor_y) {
   SDL_UpdateTexture(enlarged_, nullptr, cpu_enlarged_.data(), static_cast<int>(width * sizeof(uint32_t)));
 }
 
-bool Picture::draw_on_cpu(const std::vector<uint32_t>& frame, bool whole) {
+bool Picture::draw_on_cpu(const std::vector<uint32_t>& frame, bool whole, Rows may_differ) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) return false;
   const Size size{surface->w, surface->h};
   if (!(scaler_.size() == size)) scaler_.resize(size);
-  Rect changed = scaler_.update(frame);
+  Rect changed = scaler_.update(frame, may_differ);
   if (whole) changed = {0, 0, size.width, size.height};
   if (changed.empty()) return false;
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);

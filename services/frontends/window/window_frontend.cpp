@@ -18,6 +18,7 @@
 
 #include "display/display.h"
 #include "frontends/window/blinking.h"
+#include "frontends/window/event_watch.h"
 #include "frontends/window/keys.h"
 #include "frontends/window/layout.h"
 #include "frontends/window/picture.h"
@@ -155,15 +156,18 @@ class WindowFrontend final : public Frontend {
     // was most of what a prompt cost.
     if (machine.frame_count() == paced_frame_) return;
     paced_frame_ = machine.frame_count();
-    if (sound_) sound_->add(heard_.take(machine));
+    if (sound_) {
+      listen(machine);
+      sound_->idle();
+    }
     // Events are read after the sleep, or now where there was none.
-    if (!keep_pace(machine)) take_events(machine);
+    if (!keep_pace(machine) && event_watch_.maybe_pending()) take_events(machine);
     show_frame(machine, machine.frame_count());
   }
 
   void at_end(Machine& machine, const RunEnd& end) override {
     if (!clock_.started) anchor(machine.now_us());
-    if (sound_) sound_->add(heard_.take(machine));
+    if (sound_) listen(machine);
     // Stopped from outside (closed, a signal, --run-for): nothing more to show.
     if (end.exit_status == kExitClosed || end.exit_status == kExitRunFor || end.exit_status >= 128) return;
     try {
@@ -194,9 +198,12 @@ class WindowFrontend final : public Frontend {
   // Sleeps until the wall clock reaches the start of the machine's current
   // frame, so that machine time is never more than about a frame ahead and
   // every frame is shown at its own moment. Returns whether it slept (and
-  // read the events after).
+  // read the events after). The sleep ends early once a frame for the
+  // desktop's events, which are read then and after the rest of it; where
+  // none came they are not read at all.
   bool keep_pace(Machine& machine) {
     const double due = frame_start_us(machine.now_us());
+    bool woken = false;
     for (bool slept = false;; slept = true) {
       const auto now = WallClock::Clock::now();
       const double ahead = (due - clock_.machine_at(now)) / clock_.speed;
@@ -204,9 +211,14 @@ class WindowFrontend final : public Frontend {
         if (clock_.ahead_us(machine.now_us(), now) < -kMaxLagUs) anchor(machine.now_us());
         return slept;
       }
-      sleep_us(std::min(ahead, kMaxSleepUs));
+      bool events = true;
+      if (woken) {
+        sleep_us(std::min(ahead, kMaxSleepUs));
+      } else {
+        events = woken = event_watch_.wait(std::min(ahead, kMaxSleepUs));
+      }
       stop_if_signalled();
-      take_events(machine);
+      if (events) take_events(machine);
     }
   }
 
@@ -229,7 +241,8 @@ class WindowFrontend final : public Frontend {
     const uint64_t phase = blink_phase(blinking_, frame);
     if (same_state && phase == shown_phase_) return;
     shown_phase_ = phase;
-    if (!picture_.show(frames_.at(shown_video_, frame, blinking_)) && frames_shown_ > 0) return;
+    const Frame& picture = frames_.at(shown_video_, frame, blinking_);
+    if (!picture_.show(picture, frames_.changed_rows()) && frames_shown_ > 0) return;
     last_shown_ = now;
     if (frames_shown_++ == 0) first_frame_epoch_ = epoch_seconds();
   }
@@ -322,7 +335,10 @@ class WindowFrontend final : public Frontend {
       const uint64_t frame = std::max(Machine::frame_at(static_cast<uint64_t>(std::max(now_us, 0.0))),
                                       machine.frame_count());
       show_frame(machine, frame);
-      if (sound_) sound_->add(heard_.take(machine));
+      if (sound_) {
+        listen(machine);
+        sound_->idle();
+      }
       // Wake for the next blink phase.
       const double next_phase_us =
           static_cast<double>((frame / kCursorBlinkFrames + 1) * kCursorBlinkFrames) * Machine::kFrameMicroseconds;
@@ -352,18 +368,15 @@ class WindowFrontend final : public Frontend {
   std::string name_;
   SdlVideo video_;
   Picture picture_;
+  EventWatch event_watch_{picture_.window()};
   std::unique_ptr<Sound> sound_;
-  // The speaker's tones, heard from the first moment on, for the sound.
-  struct Heard : ToneListener {
-    std::vector<Tone> tones;
-    bool listening = false;
-    void on_tone(const Tone& tone) override { tones.push_back(tone); }
-    const std::vector<Tone>& take(Machine& machine) {
-      if (!listening) machine.speaker().add_listener(this);
-      listening = true;
-      return tones;
-    }
-  } heard_;
+  // The sound hears the speaker's tones from the first moment on.
+  void listen(Machine& machine) {
+    if (listening_) return;
+    machine.speaker().add_listener(sound_.get());
+    listening_ = true;
+  }
+  bool listening_ = false;
   StopSignals signals_;
   WallClock clock_;
   bool text_follows_ = true;
