@@ -133,6 +133,9 @@ void Sound::idle() {
 void Sound::follow(const WallClock& clock) {
   ScopedLock lock(device_);
   clock_ = clock;
+  // The silence before a program's first tone counts from when its time
+  // starts to run, not from a start-up that may have been slow.
+  if (paused_) paused_since_ns_ = now_ns();
 }
 
 void Sound::on_tone(const Tone& tone) {
