@@ -1,8 +1,11 @@
 #include <CLI/CLI.hpp>
 #include <cctype>
 #include <cstdlib>
+#include <fstream>
 #include <map>
+#include <sstream>
 
+#include "runner/manual.h"
 #include "runner/options.h"
 
 namespace cga {
@@ -57,6 +60,12 @@ Options parse_options(const std::string& program_name, int argc, const char* con
   app.add_flag("--exit-at-end", o.exit_at_end, "close the window as soon as the program ends");
   app.add_option("--terminal-graphics", o.terminal_graphics, "auto, symbols, sixel or kitty")
       ->check(CLI::IsMember({"auto", "symbols", "sixel", "kitty"}));
+  // Below the options: exit statuses, host keys, the settings file and the
+  // manual's name, from the tables that the manual page prints too.
+  app.footer([&app, lower] { return help_footer(app, lower); });
+  // For the build: the manual page, from TEMPLATE and these definitions.
+  std::string manual_template;
+  app.add_option("--manual-page", manual_template)->group("")->check(CLI::ExistingFile);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -65,6 +74,18 @@ Options parse_options(const std::string& program_name, int argc, const char* con
     throw OptionsExit{0, lower + " 1.0\n"};
   } catch (const CLI::ParseError& e) {
     throw OptionsExit{2, lower + ": " + e.what() + "\n"};
+  }
+  if (!manual_template.empty()) {
+    std::ifstream in(manual_template);
+    std::ostringstream page;
+    page << in.rdbuf();
+    std::string roff;
+    try {
+      roff = manual_page(app, lower, page.str());
+    } catch (const std::runtime_error& e) {
+      throw OptionsExit{1, lower + ": " + manual_template + ": " + e.what() + "\n"};
+    }
+    throw OptionsExit{0, roff};
   }
   o.frontend = kinds.at(frontend);
   return o;
