@@ -76,7 +76,10 @@ std::string options_section(const CLI::App& app) {
     out += ".TP\n" + option_names(option);
     const std::string what = operand(option);
     if (!what.empty()) out += " " + italic(what);
-    out += "\n" + roff(sentence(option->get_description())) + "\n";
+    // As --help words it, with a full stop: "auto, window, ..." keeps its case.
+    std::string what_it_does = option->get_description();
+    if (!what_it_does.empty() && what_it_does.back() != '.') what_it_does += '.';
+    out += "\n" + roff(what_it_does) + "\n";
   }
   return out;
 }
@@ -92,8 +95,8 @@ std::string frontends_section() {
          "A desktop window through SDL2, with the speaker's sound; chosen by " + bold("auto") +
          " wherever " + roff("DISPLAY or WAYLAND_DISPLAY") + " is set.\n"
          ".TP\n" + bold("terminal") + "\n" +
-         roff("The text screens as real text in a terminal of at least 82 by 27 cells, the graphics "
-              "screens as pictures; chosen by auto where standard input and output are terminals.") + "\n"
+         roff("The text screens as real text in the terminal, the graphics screens as pictures (82 by 27 "
+              "cells show them whole); chosen by auto where standard input and output are terminals.") + "\n"
          ".TP\n" + bold("headless") + "\n" +
          roff("No one watches: machine time runs as fast as the processor allows, the run stops after "
               "--run-for seconds of machine time (600 unless given), and with no dump option the last "
