@@ -3,6 +3,10 @@
 # `cpack -G DEB` (tools/package.sh) makes the Debian package of the same.
 # Everything an installed program needs is compiled in or installed: nothing
 # is read from the source or build tree at run time.
+if(EMSCRIPTEN)
+  # The web build installs nothing and has no package: it is served as pages.
+  return()
+endif()
 include(GNUInstallDirs)
 
 # The release. The programs' --version says the same (a test checks it).
@@ -33,7 +37,7 @@ set(cga_icon_palavis "" 2.5)
 set(cga_icon_sizes 48 128 256)
 
 add_executable(iconscale ${PROJECT_SOURCE_DIR}/tools/iconscale.cpp)
-target_link_libraries(iconscale PRIVATE PNG::PNG)
+target_link_libraries(iconscale PRIVATE PNG::PNG cga_output)
 set_target_properties(iconscale PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
 
 # Everything that is installed and made at build time.

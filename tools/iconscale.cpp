@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "output/output_file.h"
+
 namespace {
 
 struct Image {
@@ -42,14 +44,16 @@ void write_png(const std::string& path, const Image& in) {
   image.width = static_cast<png_uint_32>(in.width);
   image.height = static_cast<png_uint_32>(in.height);
   image.format = PNG_FORMAT_RGBA;
-  // Written beside the target and renamed, so a failed build leaves no
-  // half icon that a later build would take as done.
-  const std::string part = path + ".part";
-  if (!png_image_write_to_file(&image, part.c_str(), 0, in.rgba.data(), 0, nullptr)) {
-    std::remove(part.c_str());
+  png_alloc_size_t size = 0;
+  if (!png_image_write_to_memory(&image, nullptr, &size, 0, in.rgba.data(), 0, nullptr))
     throw std::runtime_error(path + ": " + image.message);
-  }
-  if (std::rename(part.c_str(), path.c_str()) != 0) throw std::runtime_error("cannot rename to " + path);
+  std::string bytes(size, '\0');
+  if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, in.rgba.data(), 0, nullptr))
+    throw std::runtime_error(path + ": " + image.message);
+  bytes.resize(size);
+  // Whole or not at all, so a failed build leaves no half icon that a later
+  // build would take as done.
+  cga::write_file(path, bytes);
 }
 
 // For each destination index, the source indices it covers and their weights.
