@@ -116,15 +116,32 @@ install(TARGETS ${cga_installed_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BI
 
 # The front-ends that are shared modules, opened only when chosen, go where
 # the programs look for them: <bin>/../lib/cga-programs (a private folder,
-# not the multiarch library one: no other program links them).
-foreach(module cga_window_module cga_terminal_module cga_window cga_terminal)
-  if(TARGET ${module})
-    get_target_property(type ${module} TYPE)
+# not the multiarch library one: no other program links them). They are
+# the module targets named so, and any library target built into
+# lib/cga-programs of the build tree, whatever its name.
+function(cga_find_modules dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  set(found)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
     if(type STREQUAL "MODULE_LIBRARY" OR type STREQUAL "SHARED_LIBRARY")
-      install(TARGETS ${module} LIBRARY DESTINATION lib/cga-programs)
-      add_dependencies(cga_installable ${module})
+      get_target_property(where ${target} LIBRARY_OUTPUT_DIRECTORY)
+      if(target MATCHES "^cga_(window|terminal)(_module)?$" OR where MATCHES "lib/cga-programs/?$")
+        list(APPEND found ${target})
+      endif()
     endif()
-  endif()
+  endforeach()
+  foreach(subdir ${subdirs})
+    cga_find_modules(${subdir} more)
+    list(APPEND found ${more})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+cga_find_modules(${PROJECT_SOURCE_DIR} CGA_FRONTEND_MODULES)
+foreach(module ${CGA_FRONTEND_MODULES})
+  install(TARGETS ${module} LIBRARY DESTINATION lib/cga-programs)
+  add_dependencies(cga_installable ${module})
 endforeach()
 
 # The documents, the copyright and the changelog.

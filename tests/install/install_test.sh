@@ -70,6 +70,11 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 docs="$prefix/share/doc/cga-programs/docs"
 (cd "$prefix" && find . -type f -o -type l) | sed 's|^\./||' | sort > "$scratch/installed"
 diff -u "$scratch/expected" "$scratch/installed" || fail "the installed files are not the expected ones"
+# Whatever the build tree's programs load from beside them is installed too.
+for module in "$build"/lib/cga-programs/*; do
+  [ -e "$module" ] || continue
+  [ -f "$prefix/lib/cga-programs/$(basename "$module")" ] || fail "$(basename "$module") of the build is not installed"
+done
 
 echo "== the installed programs, run from another folder"
 for program in "${programs[@]}"; do
