@@ -140,7 +140,8 @@ diff -u "$scratch/expected" "$scratch/packaged" || fail "the package's files are
 dpkg-deb -c "$deb" | awk '$2 != "root/root"' | grep . && fail "files in the package not owned by root"
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ && $6 ~ /usr\/bin\// && $1 != "-rwxr-xr-x"' | grep . && fail "programs in the package not 755"
 dpkg-deb -x "$deb" "$scratch/unpacked"
-grep -rlF "$source" "$scratch/unpacked" && fail "the package names the source tree"
+# (A path too short to be telling is not looked for.)
+[ ${#source} -lt 8 ] || ! grep -rlF "$source" "$scratch/unpacked" || fail "the package names the source tree"
 docs="$scratch/unpacked/usr/share/doc/cga-programs/docs"
 run "$scratch/unpacked/usr/bin" tumbrix "$scratch/run-unpacked" "$scratch/unpacked-tumbrix"
 cmp -s "$scratch/unpacked-tumbrix.txt" "$scratch/built-tumbrix.txt" || fail "the unpacked tumbrix differs from the build's"
