@@ -6,6 +6,8 @@ CGA_RUN_PACKAGES=(g++ cmake ninja-build pkg-config zlib1g-dev libpng-dev libcli1
   libgtest-dev libgmock-dev libbenchmark-dev console-data libsdl2-dev libchafa-dev libtermkey-dev)
 # And to run the tests: a real window under Xvfb, its screenshots, and tmux.
 CGA_TEST_PACKAGES=(xvfb xauth xdotool imagemagick tmux libx11-dev)
+# And the fuzzers: clang with libFuzzer and its sanitizers.
+CGA_TEST_PACKAGES+=(clang libclang-rt-14-dev libfuzzer-14-dev)
 # And to check the install and the .deb with Debian's own tools.
 CGA_TEST_PACKAGES+=(dpkg-dev file lintian desktop-file-utils appstream man-db)
 

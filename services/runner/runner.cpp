@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "output/printable.h"
 #include "runner/dumps.h"
 #include "runner/frontend.h"
 #include "runner/options.h"
@@ -43,17 +44,31 @@ std::unique_ptr<Frontend> make_frontend(FrontendKind kind, const Options& option
   return make_headless_frontend(options);
 }
 
-// The dumps that the options ask for, at the end of the run.
-void write_dumps(const Options& o, const Machine& machine, const Runtime& runtime, const RunStatus& status) {
-  if (!o.dump_text.empty()) write_file(o.dump_text, screen_text(machine));
-  if (!o.dump_memory.empty()) {
+// The dumps that the options ask for, at the end of the run. Each is tried
+// whatever became of the others, so one bad path loses only its own file;
+// every failure is reported. Returns false when any failed.
+bool write_dumps(const Options& o, const Machine& machine, const Runtime& runtime, const RunStatus& status,
+                 const std::string& lower) {
+  bool all = true;
+  auto attempt = [&](const std::string& path, auto&& write) {
+    if (path.empty()) return;
+    try {
+      write();
+    } catch (const std::exception& e) {
+      std::cerr << lower << ": " << printable(e.what()) << "\n";
+      all = false;
+    }
+  };
+  attempt(o.dump_text, [&] { write_file(o.dump_text, screen_text(machine)); });
+  attempt(o.dump_memory, [&] {
     const auto& memory = machine.video().memory;
     write_file(o.dump_memory, std::string(memory.begin(), memory.end()));
-  }
-  if (!o.dump_state.empty()) write_file(o.dump_state, state_json(machine, runtime, status));
-  if (!o.screenshot.empty()) write_png(o.screenshot, machine);
-  if (!o.tones.empty()) write_file(o.tones, tone_log(machine));
-  if (!o.wav.empty()) write_wav(o.wav, machine);
+  });
+  attempt(o.dump_state, [&] { write_file(o.dump_state, state_json(machine, runtime, status)); });
+  attempt(o.screenshot, [&] { write_png(o.screenshot, machine); });
+  attempt(o.tones, [&] { write_file(o.tones, tone_log(machine)); });
+  attempt(o.wav, [&] { write_wav(o.wav, machine); });
+  return all;
 }
 
 }  // namespace
@@ -63,7 +78,11 @@ int run_program(const Program& program, int argc, char** argv) {
   try {
     options = parse_options(program.name, argc, argv);
   } catch (const OptionsExit& exit) {
-    (exit.status == 0 ? std::cout : std::cerr) << exit.message;
+    // A refused command line is quoted back; usage and the version are ours.
+    if (exit.status == 0)
+      std::cout << exit.message;
+    else
+      std::cerr << printable(exit.message.substr(0, exit.message.size() - 1)) << "\n";
     return exit.status;
   }
   const std::string lower = command_name(program.name);
@@ -73,7 +92,7 @@ int run_program(const Program& program, int argc, char** argv) {
     try {
       script = load_script(options.keys_file);
     } catch (const ScriptError& e) {
-      std::cerr << lower << ": " << e.what() << "\n";
+      std::cerr << lower << ": " << printable(e.what()) << "\n";
       return kExitUsage;
     }
   }
@@ -89,7 +108,7 @@ int run_program(const Program& program, int argc, char** argv) {
     } catch (const std::exception& e) {
       // With auto, a display that cannot be reached falls back to the next.
       const bool last = i + 1 == tries.size();
-      std::cerr << lower << ": " << e.what() << (last ? "" : "; trying the next front-end") << "\n";
+      std::cerr << lower << ": " << printable(e.what()) << (last ? "" : "; trying the next front-end") << "\n";
       if (last) return kExitUsage;
     }
   }
@@ -128,7 +147,7 @@ int run_program(const Program& program, int argc, char** argv) {
   }
   machine.set_host(nullptr);
   if (status != kExitFailed && session.waiting_for_text()) status = kExitWaitText;
-  if (!end.report.empty()) std::cerr << lower << ": " << end.report << "\n";
+  if (!end.report.empty()) std::cerr << lower << ": " << printable(end.report) << "\n";
 
   end.exit_status = status;
   try {
@@ -136,14 +155,9 @@ int run_program(const Program& program, int argc, char** argv) {
   } catch (const RunStopped&) {
     // Closed while showing the last screen: the run is over either way.
   }
-  try {
-    write_dumps(options, machine, runtime, session.status());
-  } catch (const std::exception& e) {
-    // Output that was asked for and not written is a failure, whatever
-    // ended the run.
-    std::cerr << lower << ": " << e.what() << "\n";
-    status = kExitFailed;
-  }
+  // Output that was asked for and not written is a failure, whatever ended
+  // the run.
+  if (!write_dumps(options, machine, runtime, session.status(), lower)) status = kExitFailed;
   if (kind == FrontendKind::headless && !options.any_dump()) std::cout << screen_text(machine);
   if (status == kExitWaitText) std::cerr << lower << ": the key script's wait-text was not met before the end\n";
   return status;
