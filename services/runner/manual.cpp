@@ -1,6 +1,7 @@
 #include "runner/manual.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <sstream>
@@ -46,20 +47,38 @@ std::string sentence(std::string text) {
 
 bool shown(const CLI::Option* option) { return !option->get_group().empty(); }
 
-// The operand of an option as --help names it, without CLI11's type:
-// "TEXT:{auto,window}" is auto|window, "FLOAT:NUMBER > 0" is NUMBER.
+// The operand of an option as --help names it, without CLI11's type names:
+// "TEXT:{auto,window}" is auto|window, "TEXT:FILE" is FILE, and a number
+// however checked ("FLOAT:NUMBER > 0", "FLOAT:0.1 TO 10") is NUMBER.
 std::string operand(const CLI::Option* option) {
   if (option->get_items_expected_max() == 0) return {};
-  std::string name = option->get_type_name();
-  const size_t colon = name.rfind(':');
-  if (colon != std::string::npos) name = name.substr(colon + 1);
-  if (name.size() > 2 && name.front() == '{' && name.back() == '}') {
-    name = name.substr(1, name.size() - 2);
-    for (char& c : name)
+  const std::string name = option->get_type_name();
+  const size_t colon = name.find(':');
+  const std::string type = name.substr(0, colon);
+  const std::string check = colon == std::string::npos ? std::string() : name.substr(colon + 1);
+  if (check.size() > 2 && check.front() == '{' && check.back() == '}') {
+    std::string values = check.substr(1, check.size() - 2);
+    for (char& c : values)
       if (c == ',') c = '|';
-    return name;
+    return values;
   }
-  return name.substr(0, name.find(' '));
+  const bool word = !check.empty() && std::all_of(check.begin(), check.end(), [](char c) { return std::isupper(static_cast<unsigned char>(c)); });
+  if (word && check != "NUMBER") return check;
+  if (type == "FLOAT" || type == "INT" || type == "UINT") return "NUMBER";
+  return type;
+}
+
+// The range a number is checked against, as --help shows it after the type
+// ("NUMBER > 0", "0.000001 TO 1000000"), or nothing.
+std::string number_range(const CLI::Option* option) {
+  const std::string name = option->get_type_name();
+  const size_t colon = name.find(':');
+  if (colon == std::string::npos || operand(option) != "NUMBER") return {};
+  std::string range = name.substr(colon + 1);
+  const size_t to = range.find(" TO ");
+  if (to != std::string::npos) range.replace(to, 4, " to ");
+  if (range.compare(0, 9, "NUMBER > ") == 0) range = "above " + range.substr(9);
+  return range;
 }
 
 // The option's names as the manual shows them: -h, --help.
@@ -78,6 +97,8 @@ std::string options_section(const CLI::App& app) {
     if (!what.empty()) out += " " + italic(what);
     // As --help words it, with a full stop: "auto, window, ..." keeps its case.
     std::string what_it_does = option->get_description();
+    const std::string range = number_range(option);
+    if (!range.empty()) what_it_does += "; " + range;
     if (!what_it_does.empty() && what_it_does.back() != '.') what_it_does += '.';
     out += "\n" + roff(what_it_does) + "\n";
   }
