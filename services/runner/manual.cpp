@@ -69,7 +69,7 @@ std::string operand(const CLI::Option* option) {
 }
 
 // The range a number is checked against, as --help shows it after the type
-// ("NUMBER > 0", "0.000001 TO 1000000"), or nothing.
+// ("NUMBER > 0", "0.000001 TO 1000000", "FLOAT in [0.5 - 8]"), or nothing.
 std::string number_range(const CLI::Option* option) {
   const std::string name = option->get_type_name();
   const size_t colon = name.find(':');
@@ -78,6 +78,13 @@ std::string number_range(const CLI::Option* option) {
   const size_t to = range.find(" TO ");
   if (to != std::string::npos) range.replace(to, 4, " to ");
   if (range.compare(0, 9, "NUMBER > ") == 0) range = "above " + range.substr(9);
+  // CLI::Range: "FLOAT in [0.5 - 8]".
+  const size_t open = range.find(" in [");
+  if (open != std::string::npos && range.back() == ']') {
+    range = range.substr(open + 5, range.size() - open - 6);
+    const size_t dash = range.find(" - ");
+    if (dash != std::string::npos) range.replace(dash, 3, " to ");
+  }
   return range;
 }
 

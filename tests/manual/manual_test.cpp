@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <CLI/CLI.hpp>
 #include <fstream>
 
 #include "runner/manual.h"
@@ -53,6 +54,33 @@ TEST(Manual, EveryPartFilledFromTheTablesAndOptions) {
   std::istringstream lines(roff);
   for (std::string line; std::getline(lines, line);)
     if (!line.empty() && line[0] == '\'') ADD_FAILURE() << line;
+}
+
+TEST(Manual, OperandsAsTheReaderTypesThem) {
+  CLI::App app{"test", "test"};
+  std::string text;
+  double number = 1;
+  bool flag = false;
+  app.add_option("--shape", text, "how")->check(CLI::IsMember({"frame", "4:3"}));
+  app.add_option("--speed", number, "how fast")->check(CLI::Range(0.5, 8.0));
+  app.add_option("--keys", text, "keys")->check(CLI::ExistingFile);
+  app.add_option("--dump", text, "dump")->type_name("FILE");
+  app.add_option("--name", text, "a name");
+  app.add_flag("--mute", flag, "quiet");
+  app.add_option("--hidden", text, "not shown")->group("");
+  std::string page;
+  for (const char* part : kParts) page += std::string(".\\\" <") + part + ">\n";
+  const std::string roff = manual_page(app, "test", page);
+  const std::pair<const char*, const char*> cases[] = {
+      {"\\fB\\-\\-shape\\fR \\fIframe|4:3\\fR\nhow.", "a set's values"},
+      {"\\fB\\-\\-speed\\fR \\fINUMBER\\fR\nhow fast; 0.5 to 8.", "a number and its range"},
+      {"\\fB\\-\\-keys\\fR \\fIFILE\\fR\n", "a checked file"},
+      {"\\fB\\-\\-dump\\fR \\fIFILE\\fR\n", "a named type"},
+      {"\\fB\\-\\-name\\fR \\fITEXT\\fR\n", "plain text"},
+      {"\\fB\\-\\-mute\\fR\nquiet.", "a flag without operand"},
+  };
+  for (const auto& [expected, what] : cases) EXPECT_NE(roff.find(expected), std::string::npos) << what << "\n" << roff;
+  EXPECT_EQ(roff.find("hidden"), std::string::npos);
 }
 
 TEST(Manual, APageWithoutAPartOrWithAnUnknownOneIsRefused) {
