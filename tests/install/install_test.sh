@@ -142,6 +142,9 @@ dpkg-deb -c "$deb" | awk '$1 !~ /^d/ && $6 ~ /usr\/bin\// && $1 != "-rwxr-xr-x"'
 dpkg-deb -x "$deb" "$scratch/unpacked"
 # (A path too short to be telling is not looked for.)
 [ ${#source} -lt 8 ] || ! grep -rlF "$source" "$scratch/unpacked" || fail "the package names the source tree"
+# The metainfo files with the menu entries and icons they name, as installed.
+appstreamcli validate-tree --no-net "$scratch/unpacked" >/dev/null ||
+  fail "appstreamcli validate-tree: $(appstreamcli validate-tree --no-net "$scratch/unpacked")"
 docs="$scratch/unpacked/usr/share/doc/cga-programs/docs"
 run "$scratch/unpacked/usr/bin" tumbrix "$scratch/run-unpacked" "$scratch/unpacked-tumbrix"
 cmp -s "$scratch/unpacked-tumbrix.txt" "$scratch/built-tumbrix.txt" || fail "the unpacked tumbrix differs from the build's"
