@@ -11,6 +11,7 @@
 #include "runner/frontend.h"
 #include "runner/options.h"
 #include "runner/session.h"
+#include "runner/tone_files.h"
 
 namespace cga {
 
@@ -47,8 +48,36 @@ std::unique_ptr<Frontend> make_frontend(FrontendKind kind, const Options& option
 // The dumps that the options ask for, at the end of the run. Each is tried
 // whatever became of the others, so one bad path loses only its own file;
 // every failure is reported. Returns false when any failed.
+// The tone log and the WAV file, open from the start of the run; a file
+// that cannot be opened is reported at the end with the dumps.
+struct ToneFiles {
+  std::unique_ptr<ToneLogFile> log;
+  std::unique_ptr<WavFile> wav;
+  std::string log_error, wav_error;
+  Speaker* speaker = nullptr;
+
+  ToneFiles(const Options& o, Speaker& s) : speaker(&s) {
+    open(o.tones, log, log_error);
+    open(o.wav, wav, wav_error);
+  }
+  ~ToneFiles() {
+    if (log) speaker->remove_listener(log.get());
+    if (wav) speaker->remove_listener(wav.get());
+  }
+  template <class File>
+  void open(const std::string& path, std::unique_ptr<File>& file, std::string& error) {
+    if (path.empty()) return;
+    try {
+      file = std::make_unique<File>(path);
+      speaker->add_listener(file.get());
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+  }
+};
+
 bool write_dumps(const Options& o, const Machine& machine, const Runtime& runtime, const RunStatus& status,
-                 const std::string& lower) {
+                 ToneFiles& tone_files, const std::string& lower) {
   bool all = true;
   auto attempt = [&](const std::string& path, auto&& write) {
     if (path.empty()) return;
@@ -66,8 +95,14 @@ bool write_dumps(const Options& o, const Machine& machine, const Runtime& runtim
   });
   attempt(o.dump_state, [&] { write_file(o.dump_state, state_json(machine, runtime, status)); });
   attempt(o.screenshot, [&] { write_png(o.screenshot, machine); });
-  attempt(o.tones, [&] { write_file(o.tones, tone_log(machine)); });
-  attempt(o.wav, [&] { write_wav(o.wav, machine); });
+  attempt(o.tones, [&] {
+    if (!tone_files.log) throw std::runtime_error(tone_files.log_error);
+    tone_files.log->finish();
+  });
+  attempt(o.wav, [&] {
+    if (!tone_files.wav) throw std::runtime_error(tone_files.wav_error);
+    tone_files.wav->finish(machine.now_us());
+  });
   return all;
 }
 
@@ -115,6 +150,7 @@ int run_program(const Program& program, int argc, char** argv) {
 
   Machine machine;
   Runtime runtime(machine, program.data);
+  ToneFiles tone_files(options, machine.speaker());
   Session session(*frontend, std::move(script), options.run_for, options.out_dir, runtime);
   machine.set_host(&session);
 
@@ -157,7 +193,7 @@ int run_program(const Program& program, int argc, char** argv) {
   }
   // Output that was asked for and not written is a failure, whatever ended
   // the run.
-  if (!write_dumps(options, machine, runtime, session.status(), lower)) status = kExitFailed;
+  if (!write_dumps(options, machine, runtime, session.status(), tone_files, lower)) status = kExitFailed;
   if (kind == FrontendKind::headless && !options.any_dump()) std::cout << screen_text(machine);
   if (status == kExitWaitText) std::cerr << lower << ": the key script's wait-text was not met before the end\n";
   return status;

@@ -18,17 +18,39 @@ void Session::on_time(Machine& machine) {
   if (stop_us_ && machine.now_us() >= *stop_us_) throw RunStopped{RunStopped::Reason::run_for};
 }
 
+namespace {
+
+// The first microsecond of the frame after the one at `us`.
+uint64_t next_frame_us(uint64_t us) {
+  const uint64_t frame = Machine::frame_at(us);
+  auto next = static_cast<uint64_t>(std::ceil(static_cast<double>(frame + 1) * Machine::kFrameMicroseconds));
+  while (Machine::frame_at(next) <= frame) ++next;
+  while (Machine::frame_at(next - 1) > frame) --next;
+  return next;
+}
+
+}  // namespace
+
 bool Session::waiting_for_text() const {
   return next_ < script_.size() && script_[next_].kind == ScriptCommand::Kind::wait_text;
 }
 
 bool Session::text_shown(const Machine& machine, const std::string& text) {
-  // The screen is looked at once a frame, as a person would see it.
+  // The screen is looked at once a frame, as a person would see it. A
+  // wait-text looks at the whole screen first, and then only at the rows
+  // whose text changed since its last look: a row it has seen without the
+  // text cannot have it now.
   const uint64_t frame = machine.frame_count();
   if (frame == last_text_frame_) return false;
   last_text_frame_ = frame;
-  for (const std::string& row : screen_rows(machine.video()))
-    if (row.find(text) != std::string::npos) return true;
+  const bool first_look = looked_for_ != next_;
+  looked_for_ = next_;
+  if (!screen_.update(machine.video()) && !first_look) return false;
+  const std::vector<std::string>& rows = screen_.rows();
+  for (size_t row = 0; row < rows.size(); ++row) {
+    if (!first_look && !screen_.row_changed(static_cast<int>(row))) continue;
+    if (rows[row].find(text) != std::string::npos) return true;
+  }
   return false;
 }
 
@@ -40,7 +62,12 @@ void Session::play_script(Machine& machine) {
         due_us_ = machine.now_us() + static_cast<uint64_t>(std::llround(command.seconds * 1e6));
         break;
       case ScriptCommand::Kind::wait_text:
-        if (!text_shown(machine, command.text)) return;
+        if (!text_shown(machine, command.text)) {
+          // Nothing to do until the next frame: the moments in between
+          // cost one comparison each.
+          due_us_ = next_frame_us(machine.now_us());
+          return;
+        }
         break;
       case ScriptCommand::Kind::key:
         machine.press_key(command.key);

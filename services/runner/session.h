@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "display/screen_text.h"
 #include "runner/dumps.h"
 #include "runner/frontend.h"
 #include "runner/script.h"
@@ -32,6 +33,8 @@ class Session : public Host {
   size_t next_ = 0;
   uint64_t due_us_ = 0;             // when the next command may run
   uint64_t last_text_frame_ = ~0ull;  // wait-text looks once a frame
+  size_t looked_for_ = ~size_t{0};    // the wait-text that the last look was for
+  ScreenText screen_;
   std::optional<uint64_t> stop_us_;
   std::string out_dir_;
   const Runtime& runtime_;
