@@ -23,6 +23,8 @@ set(CGA_PROJECT_LICENSE LicenseRef-proprietary)
 set(cga_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/cga-programs)
 set(cga_out ${CMAKE_BINARY_DIR}/packaging)
 set(cga_packaging ${PROJECT_SOURCE_DIR}/packaging)
+# Where the programs run at build time look for settings: nowhere that has any.
+set(cga_config_home -DCONFIG_HOME=${cga_out}/no-settings)
 find_program(CGA_GZIP gzip REQUIRED)
 
 # The screen each program's icon is made of: its key script in docs/ and
@@ -68,7 +70,7 @@ foreach(program tumbrix glyphex hushlok plont grommelwick murvane palavis)
   configure_file(${cga_packaging}/man/${program}.6.in ${page}.in @ONLY)
   add_custom_command(OUTPUT ${page}
     COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}> "-DARGS=--manual-page|${page}.in"
-            -DSTDOUT=${page} -P ${PROJECT_SOURCE_DIR}/cmake/run_program.cmake
+            -DSTDOUT=${page} ${cga_config_home} -P ${PROJECT_SOURCE_DIR}/cmake/run_program.cmake
     DEPENDS ${program} ${page}.in ${PROJECT_SOURCE_DIR}/cmake/run_program.cmake
     COMMENT "The manual page of ${program}" VERBATIM)
   cga_gzip(${page})
@@ -88,7 +90,7 @@ foreach(program tumbrix glyphex hushlok plont grommelwick murvane palavis)
   file(MAKE_DIRECTORY ${cga_out}/icons/run-${program})
   add_custom_command(OUTPUT ${frame}
     COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}> "-DARGS=${run_args}" "-DSTATUSES=0|3"
-            -DSTDOUT=${cga_out}/icons/run-${program}/screen.txt -P ${PROJECT_SOURCE_DIR}/cmake/run_program.cmake
+            -DSTDOUT=${cga_out}/icons/run-${program}/screen.txt ${cga_config_home} -P ${PROJECT_SOURCE_DIR}/cmake/run_program.cmake
     WORKING_DIRECTORY ${cga_out}/icons/run-${program}
     DEPENDS ${run_depends} ${PROJECT_SOURCE_DIR}/cmake/run_program.cmake
     COMMENT "The screen of ${program} for its icon" VERBATIM)

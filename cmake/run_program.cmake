@@ -1,13 +1,18 @@
-# cmake -DPROGRAM=EXE -DARGS="A|B|..." -DSTDOUT=FILE -DSTATUSES="0|3" -P run_program.cmake
+# cmake -DPROGRAM=EXE -DARGS="A|B|..." -DSTDOUT=FILE -DSTATUSES="0|3" -DCONFIG_HOME=DIR -P run_program.cmake
 #
 # Runs a program at build time (a manual page, an icon's screenshot) and
 # fails the build unless it ends with one of STATUSES. Its standard output
 # goes to STDOUT when given, by way of a file beside it, so a failed run
 # never leaves a half page that the next build would take as done. The
 # arguments are separated by | because a ; would split them on the way here.
+# XDG_CONFIG_HOME is CONFIG_HOME, a folder without settings, so that the
+# settings of whoever builds change no page or icon.
 cmake_minimum_required(VERSION 3.25)
 string(REPLACE "|" ";" args "${ARGS}")
 string(REPLACE "|" ";" statuses "${STATUSES}")
+if(CONFIG_HOME)
+  set(ENV{XDG_CONFIG_HOME} "${CONFIG_HOME}")
+endif()
 if(NOT statuses)
   set(statuses 0)
 endif()

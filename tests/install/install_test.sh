@@ -18,6 +18,8 @@ done
 # The programs must find nothing in the source tree, nor be told of it.
 unset CGA_SOURCE_DIR CGA_BINARY_DIR
 scratch="$(mktemp -d)"
+# Nor read the settings of whoever runs the tests.
+export XDG_CONFIG_HOME="$scratch/config"
 trap 'rm -rf "$scratch"' EXIT
 failures=0
 fail() {
