@@ -177,13 +177,13 @@ void TerminalFrontend::play(Machine& machine) {
   if (listened_ == nullptr) {
     listened_ = &machine;
     if (bell_on_) machine.speaker().add_listener(&bell_);
+    if (sound_) machine.speaker().add_listener(sound_.get());
   }
   if (sound_) {
     if (!sound_following_ && pacer_.clock().started) {
       sound_->follow(pacer_.clock());
       sound_following_ = true;
     }
-    sound_->add(machine.speaker().tones());
   }
   if (bell_on_ && bell_.due(machine.now_us(), Clock::now())) tty_.write("\x07");
 }
@@ -344,14 +344,13 @@ void TerminalFrontend::screenshot(const Machine& machine) {
 
 void TerminalFrontend::at_end(Machine& machine, const RunEnd& end) {
   if (listened_ != nullptr && bell_on_) listened_->speaker().remove_listener(&bell_);
+  if (listened_ != nullptr && sound_) listened_->speaker().remove_listener(sound_.get());
   listened_ = nullptr;
   if (!tty_.active()) return;
   redraw(machine);
   // The program's last tones, unless it was stopped from outside.
   if (sound_ && end.exit_status < 128) {
-    sound_->add(machine.speaker().tones());
-    uint64_t last_end = 0;
-    for (const Tone& tone : machine.speaker().tones()) last_end = std::max(last_end, tone.end_us());
+    const uint64_t last_end = machine.speaker().busy_until();
     const auto give_up = Clock::now() + std::chrono::milliseconds(500) +
                          std::chrono::microseconds(static_cast<int64_t>(
                              std::max(0.0, static_cast<double>(last_end) - static_cast<double>(machine.now_us())) /
