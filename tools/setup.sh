@@ -10,6 +10,8 @@ CGA_TEST_PACKAGES=(xvfb xauth xdotool imagemagick tmux libx11-dev python3 python
   x11-xkb-utils)
 # And the fuzzers: clang with libFuzzer and its sanitizers.
 CGA_TEST_PACKAGES+=(clang libclang-rt-14-dev libfuzzer-14-dev)
+# And to check the install and the .deb with Debian's own tools.
+CGA_TEST_PACKAGES+=(dpkg-dev file lintian desktop-file-utils appstream man-db)
 
 cga_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
