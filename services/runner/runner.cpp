@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "recording/recorder.h"
 #include "runner/dumps.h"
 #include "runner/frontend.h"
 #include "runner/options.h"
@@ -56,6 +57,28 @@ void write_dumps(const Options& o, const Machine& machine, const Runtime& runtim
   if (!o.wav.empty()) write_wav(o.wav, machine);
 }
 
+// The recording that --record asks for, started with the run. One that
+// cannot start is reported at the end; the run goes on either way.
+std::unique_ptr<recording::Recorder> start_recording(const Options& o, FrontendKind kind, Machine& machine,
+                                                     std::string& report) {
+  if (o.record.empty()) return nullptr;
+  try {
+    recording::Settings settings;
+    settings.path = o.record;
+    settings.kind = recording::kind_of(o.record);
+    settings.four_by_three = o.record_shape == "4:3";
+    settings.half_rate = o.record_fps == "half";
+    auto recorder = std::make_unique<recording::Recorder>(
+        settings, kind == FrontendKind::headless ? recording::Recorder::Pace::keep_up
+                                                 : recording::Recorder::Pace::never_wait);
+    recorder->start(machine);
+    return recorder;
+  } catch (const std::exception& e) {
+    report = e.what();
+    return nullptr;
+  }
+}
+
 }  // namespace
 
 int run_program(const Program& program, int argc, char** argv) {
@@ -97,6 +120,9 @@ int run_program(const Program& program, int argc, char** argv) {
   Machine machine;
   Runtime runtime(machine, program.data);
   Session session(*frontend, std::move(script), options.run_for, options.out_dir, runtime);
+  std::string record_report;
+  std::unique_ptr<recording::Recorder> recorder = start_recording(options, kind, machine, record_report);
+  session.set_recorder(recorder.get());
   machine.set_host(&session);
 
   int status = kExitEnded;
@@ -127,6 +153,14 @@ int run_program(const Program& program, int argc, char** argv) {
     runtime.show_report(end.report);
   }
   machine.set_host(nullptr);
+  session.set_recorder(nullptr);
+  if (recorder) {
+    record_report = recorder->finish(machine);
+    if (recorder->late_frames() > 0)
+      std::cerr << lower << ": " << recorder->path() << ": the encoder fell behind; " << recorder->late_frames()
+                << " frames were taken a frame or more late\n";
+    recorder.reset();
+  }
   if (status != kExitFailed && session.waiting_for_text()) status = kExitWaitText;
   if (!end.report.empty()) std::cerr << lower << ": " << end.report << "\n";
 
@@ -145,6 +179,11 @@ int run_program(const Program& program, int argc, char** argv) {
     status = kExitFailed;
   }
   if (kind == FrontendKind::headless && !options.any_dump()) std::cout << screen_text(machine);
+  if (!record_report.empty()) {
+    // A recording that was asked for and not written fails the run, whatever ended it.
+    std::cerr << lower << ": " << record_report << "\n";
+    status = kExitFailed;
+  }
   if (status == kExitWaitText) std::cerr << lower << ": the key script's wait-text was not met before the end\n";
   return status;
 }

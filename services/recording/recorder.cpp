@@ -1,0 +1,206 @@
+#include "recording/recorder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+#include "display/shape.h"
+#include "recording/gif_encoder.h"
+#include "recording/video_module.h"
+
+namespace cga::recording {
+
+namespace {
+
+// About a second of the run's adapter copies (16.5 KiB each) and a few
+// rendered pictures (675 KiB each): enough to ride out a slow moment.
+constexpr size_t kQueuedMoments = 64;
+constexpr size_t kQueuedPictures = 6;
+
+uint64_t frame_start_us(uint64_t frame) {
+  return static_cast<uint64_t>(std::llround(static_cast<double>(frame) * Machine::kFrameMicroseconds));
+}
+
+}  // namespace
+
+Kind kind_of(const std::string& path) {
+  const size_t dot = path.rfind('.');
+  std::string ext = dot == std::string::npos ? "" : path.substr(dot);
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (ext == ".gif") return Kind::gif;
+  if (ext == ".mp4") return Kind::mp4;
+  if (ext == ".mkv") return Kind::mkv;
+  if (ext == ".webm") return Kind::webm;
+  throw std::invalid_argument(path + " must end in .gif, .mp4, .mkv or .webm");
+}
+
+Recorder::Recorder(Settings settings, Pace pace)
+    : settings_(std::move(settings)), pace_(pace), moments_(kQueuedMoments), jobs_(kQueuedPictures) {
+  settings_.kind = kind_of(settings_.path);
+  file_ = std::make_unique<OutputFile>(settings_.path);
+  if (settings_.kind == Kind::gif)
+    encoder_ = make_gif_encoder(file_->fd(), settings_.path);
+  else
+    encoder_ = make_video_encoder(file_->fd(), file_->seekable(), settings_);
+  renderer_ = std::thread([this] { render_moments(); });
+  encoder_thread_ = std::thread([this] { encode_jobs(); });
+}
+
+Recorder::~Recorder() {
+  if (listening_ != nullptr) listening_->speaker().remove_listener(this);
+  moments_.close();
+  jobs_.close();
+  if (renderer_.joinable()) renderer_.join();
+  if (encoder_thread_.joinable()) encoder_thread_.join();
+}
+
+void Recorder::start(Machine& machine) {
+  listening_ = &machine;
+  machine.speaker().add_listener(this);
+  last_frame_ = machine.frame_count();
+  origin_us_ = frame_start_us(last_frame_);
+  posted_ = machine.video();
+  posted_frame_ = last_frame_;
+  Moment moment;
+  moment.video = posted_;
+  moment.frame = last_frame_;
+  moments_.push(std::move(moment), true, true);
+}
+
+void Recorder::on_time(const Machine& machine) {
+  const uint64_t frame = machine.frame_count();
+  if (frame == last_frame_) return;
+  last_frame_ = frame;
+  // The picture follows from the memory and registers alone, and from the
+  // blink phases (the cursor's changes every 8 frames, blinking text's every 16).
+  const bool blink = frame / kCursorBlinkFrames != posted_frame_ / kCursorBlinkFrames;
+  if (!blink && same_picture(machine.video(), posted_)) return;
+  Moment moment;
+  moment.video = machine.video();
+  moment.frame = frame;
+  moment.us = frame_start_us(frame) - origin_us_;
+  if (!moments_.push(std::move(moment), true, pace_ == Pace::keep_up)) {
+    ++late_;
+    return;  // looked at again next frame
+  }
+  posted_ = machine.video();
+  posted_frame_ = frame;
+}
+
+void Recorder::on_tone(const Tone& tone) {
+  if (tone.end_us() <= origin_us_) return;
+  Moment moment;
+  moment.what = What::tone;
+  const uint64_t start = std::max(tone.start_us, origin_us_);
+  moment.tone = Tone{start - origin_us_, tone.end_us() - start, tone.hertz};
+  moments_.push(std::move(moment), false, true);
+}
+
+std::string Recorder::finish(Machine& machine) {
+  if (listening_ != nullptr) listening_->speaker().remove_listener(this);
+  listening_ = nullptr;
+  const uint64_t end = std::max(machine.now_us(), machine.speaker().busy_until());
+  Moment moment;
+  moment.what = What::end;
+  moment.us = end > origin_us_ ? end - origin_us_ : 0;
+  moments_.push(std::move(moment), false, true);
+  renderer_.join();
+  encoder_thread_.join();
+  std::lock_guard lock(mutex_);
+  if (!failure_.empty()) return failure_;
+  try {
+    file_->commit();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return {};
+}
+
+void Recorder::fail(const std::string& report) {
+  {
+    std::lock_guard lock(mutex_);
+    if (failure_.empty()) failure_ = report;
+  }
+  // Nothing more is wanted: the run's thread never waits for a dead encoder.
+  moments_.close();
+  jobs_.close();
+}
+
+void Recorder::render_moments() {
+  while (std::optional<Moment> moment = moments_.pop()) {
+    Job job;
+    job.what = moment->what;
+    job.us = moment->us;
+    job.tone = moment->tone;
+    if (moment->what == What::picture) {
+      if (!make_picture(*moment, job.picture)) continue;
+    }
+    if (!jobs_.push(std::move(job), moment->what == What::picture, true)) return;
+    if (moment->what == What::end) return;
+  }
+}
+
+// Renders the moment's frame; false when it shows what the last one did (a
+// blink phase that changed nothing).
+bool Recorder::make_picture(const Moment& moment, Picture& picture) {
+  auto frame = std::make_shared<Frame>();
+  render(moment.video, moment.frame, *frame);
+  int first = 0, last = Frame::kHeight - 1;
+  if (shown_) {
+    first = Frame::kHeight;
+    last = -1;
+    for (int y = 0; y < Frame::kHeight; ++y) {
+      const size_t at = static_cast<size_t>(y) * Frame::kWidth;
+      if (std::memcmp(frame->pixels.data() + at, shown_->pixels.data() + at, Frame::kWidth * sizeof(uint32_t)) == 0)
+        continue;
+      first = std::min(first, y);
+      last = y;
+    }
+    if (last < 0) return false;
+  }
+  shown_ = frame;
+  if (settings_.four_by_three) {
+    picture.width = kShapeWidth;
+    picture.height = kShapeHeight;
+    // A GIF keeps to the 16 colours of its palette; a video takes the blends.
+    auto scaled = std::make_shared<std::vector<uint32_t>>();
+    sharp_scale(*frame, kShapeWidth, kShapeHeight, settings_.kind != Kind::gif, *scaled);
+    picture.pixels = std::move(scaled);
+    // A frame row reaches the output rows it covers and, through the seams'
+    // blends, one more on each side.
+    picture.first_row = std::max(0, first * kShapeHeight / Frame::kHeight - 1);
+    picture.last_row = std::min(kShapeHeight - 1, (last + 1) * kShapeHeight / Frame::kHeight + 1);
+  } else {
+    picture.width = Frame::kWidth;
+    picture.height = Frame::kHeight;
+    picture.pixels = std::shared_ptr<const std::vector<uint32_t>>(frame, &frame->pixels);
+    picture.first_row = first;
+    picture.last_row = last;
+  }
+  return true;
+}
+
+void Recorder::encode_jobs() {
+  while (std::optional<Job> job = jobs_.pop()) {
+    try {
+      switch (job->what) {
+        case What::picture:
+          encoder_->picture(job->picture, job->us);
+          break;
+        case What::tone:
+          encoder_->tone(job->tone);
+          break;
+        case What::end:
+          encoder_->finish(job->us);
+          return;
+      }
+    } catch (const std::exception& e) {
+      // The run goes on; the failure is reported at the end.
+      fail(e.what());
+      return;
+    }
+  }
+}
+
+}  // namespace cga::recording
