@@ -58,32 +58,33 @@ Recorder::~Recorder() {
 void Recorder::start(Machine& machine) {
   listening_ = &machine;
   machine.speaker().add_listener(this);
-  last_frame_ = machine.frame_count();
-  origin_us_ = frame_start_us(last_frame_);
-  posted_ = machine.video();
-  posted_frame_ = last_frame_;
-  Moment moment;
-  moment.video = posted_;
-  moment.frame = last_frame_;
-  moments_.push(std::move(moment), true, true);
+  origin_us_ = frame_start_us(machine.frame_count());
+  first_ = true;
 }
 
+// A frame's picture is the adapter as the run first stands in that frame,
+// as the front-ends show it.
 void Recorder::on_time(const Machine& machine) {
   const uint64_t frame = machine.frame_count();
-  if (frame == last_frame_) return;
+  if (!first_) {
+    if (frame == last_frame_) return;
+    last_frame_ = frame;
+    // The picture follows from the memory and registers alone, and from the
+    // blink phases (the cursor's changes every 8 frames, blinking text's every 16).
+    const bool blink = frame / kCursorBlinkFrames != posted_frame_ / kCursorBlinkFrames;
+    if (!blink && same_picture(machine.video(), posted_)) return;
+  }
   last_frame_ = frame;
-  // The picture follows from the memory and registers alone, and from the
-  // blink phases (the cursor's changes every 8 frames, blinking text's every 16).
-  const bool blink = frame / kCursorBlinkFrames != posted_frame_ / kCursorBlinkFrames;
-  if (!blink && same_picture(machine.video(), posted_)) return;
   Moment moment;
   moment.video = machine.video();
   moment.frame = frame;
   moment.us = frame_start_us(frame) - origin_us_;
-  if (!moments_.push(std::move(moment), true, pace_ == Pace::keep_up)) {
+  // The first picture is always taken: a recording starts with one.
+  if (!moments_.push(std::move(moment), true, first_ || pace_ == Pace::keep_up)) {
     ++late_;
     return;  // looked at again next frame
   }
+  first_ = false;
   posted_ = machine.video();
   posted_frame_ = frame;
 }
@@ -100,6 +101,7 @@ void Recorder::on_tone(const Tone& tone) {
 std::string Recorder::finish(Machine& machine) {
   if (listening_ != nullptr) listening_->speaker().remove_listener(this);
   listening_ = nullptr;
+  if (first_) on_time(machine);  // ended before its first moment
   const uint64_t end = std::max(machine.now_us(), machine.speaker().busy_until());
   Moment moment;
   moment.what = What::end;

@@ -76,7 +76,8 @@ class Recorder : public ToneListener {
   uint64_t origin_us_ = 0;
 
   // The run's side.
-  uint64_t last_frame_ = ~0ull;  // the frame last looked at
+  bool first_ = true;            // no picture taken yet
+  uint64_t last_frame_ = 0;      // the frame last looked at
   VideoAdapter posted_;          // the adapter last handed over
   uint64_t posted_frame_ = 0;
   uint64_t late_ = 0;

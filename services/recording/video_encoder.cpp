@@ -303,7 +303,9 @@ class VideoEncoder : public Encoder {
   // The output frame that a picture from `us` on first shows in.
   int64_t frame_index(uint64_t us) const {
     const double step = Machine::kFrameMicroseconds * (half_ ? 2 : 1);
-    return static_cast<int64_t>(std::ceil(static_cast<double>(us) / step - 1e-6));
+    // Picture times are whole microseconds on the frame grid: within a
+    // microsecond of a frame time is that frame.
+    return static_cast<int64_t>(std::ceil((static_cast<double>(us) - 1.0) / step));
   }
 
   // Sends the pending picture at its frame, and again every second until

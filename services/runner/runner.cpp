@@ -156,7 +156,7 @@ int run_program(const Program& program, int argc, char** argv) {
   session.set_recorder(nullptr);
   if (recorder) {
     record_report = recorder->finish(machine);
-    if (recorder->late_frames() > 0)
+    if (record_report.empty() && recorder->late_frames() > 0)
       std::cerr << lower << ": " << recorder->path() << ": the encoder fell behind; " << recorder->late_frames()
                 << " frames were taken a frame or more late\n";
     recorder.reset();
