@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -16,17 +15,6 @@
 namespace cga {
 
 namespace {
-
-std::string temporary_beside(const std::string& path) { return path + ".part"; }
-
-void commit_file(const std::string& temporary, const std::string& path) {
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  if (error) {
-    std::filesystem::remove(temporary, error);
-    throw std::runtime_error("cannot write " + path + ": " + error.message());
-  }
-}
 
 void put_le(std::string& out, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
@@ -80,22 +68,6 @@ std::string tone_log(const Machine& machine) {
     out += line;
   }
   return out;
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  const std::string temporary = temporary_beside(path);
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      throw std::runtime_error("cannot write " + path + ": the disk may be full");
-    }
-  }
-  commit_file(temporary, path);
 }
 
 void write_png(const std::string& path, const Machine& machine) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "machine/machine.h"
+#include "output/output_file.h"
 #include "runtime/runtime.h"
 
 namespace cga {
@@ -18,10 +19,9 @@ std::string screen_text(const Machine& machine);                 // UTF-8, a lin
 std::string state_json(const Machine& machine, const Runtime& runtime, const RunStatus& status);
 std::string tone_log(const Machine& machine);
 
-// Each throws std::runtime_error with a one-line message when the file
-// cannot be written; a file is written beside its name and renamed into
-// place, so a failure never leaves half a file.
-void write_file(const std::string& path, const std::string& bytes);
+// Each throws std::runtime_error (OutputError) with a one-line message when
+// the file cannot be written; every file goes through the safe writer
+// (write_file, output/output_file.h), so a failure never leaves half a file.
 void write_png(const std::string& path, const Machine& machine);
 void write_wav(const std::string& path, const Machine& machine);
 // A screenshot the user asked for (F12): NAME-001.png, -002 and on in

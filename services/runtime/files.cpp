@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "output/output_file.h"
 #include "runtime/runtime.h"
 #include "runtime/services.h"
 
@@ -103,19 +104,6 @@ void check_range(const char* service, int offset, int length) {
                                     " go beyond the 16384 bytes of screen memory");
 }
 
-// Writes everything or fails with the report of what went wrong.
-void write_all(int fd, const std::vector<uint8_t>& bytes, const std::string& name) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw ServiceError("save_memory", "cannot write " + quoted(name) + ": " + std::strerror(n < 0 ? errno : ENOSPC));
-    done += static_cast<size_t>(n);
-  }
-  // The data reaches the disk before the rename, so a full disk shows here.
-  if (::fsync(fd) != 0) throw ServiceError("save_memory", "cannot write " + quoted(name) + ": " + std::strerror(errno));
-}
-
 }  // namespace
 
 void save_memory(const std::string& name, float offset, float length) {
@@ -139,21 +127,12 @@ void save_memory(const std::string& name, float offset, float length) {
   std::string target = find_entry("save_memory", name);
   if (target.empty())
     for (const char c : name) target += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  // Written beside the file and renamed over it only once complete.
-  const std::string partial = "." + target + ".part";
-  const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) throw ServiceError("save_memory", "cannot create " + quoted(name) + ": " + std::strerror(errno));
+  // The safe writer: a temporary beside the file, renamed over it only once
+  // complete, so a failure or a kill leaves the earlier file as it was.
   try {
-    write_all(fd, bytes, name);
-  } catch (...) {
-    ::close(fd);
-    ::unlink(partial.c_str());
-    throw;
-  }
-  if (::close(fd) != 0 || ::rename(partial.c_str(), target.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(partial.c_str());
-    throw ServiceError("save_memory", "cannot write " + quoted(name) + ": " + std::strerror(error));
+    write_file(target, std::string(bytes.begin(), bytes.end()));
+  } catch (const OutputError& e) {
+    throw ServiceError("save_memory", (e.creating() ? "cannot create " : "cannot write ") + quoted(name) + ": " + e.reason());
   }
 }
 
