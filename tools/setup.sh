@@ -6,6 +6,10 @@ CGA_RUN_PACKAGES=(g++ cmake ninja-build pkg-config zlib1g-dev libpng-dev libcli1
   libgtest-dev libgmock-dev libbenchmark-dev console-data libsdl2-dev libchafa-dev libtermkey-dev)
 # And to run the tests: a real window under Xvfb, its screenshots, and tmux.
 CGA_TEST_PACKAGES=(xvfb xauth xdotool imagemagick tmux libx11-dev)
+# Recording: giflib and FFmpeg's libraries to build; ffprobe and ffmpeg to
+# read the recordings back in the tests.
+CGA_RUN_PACKAGES+=(libgif-dev libavformat-dev libavcodec-dev libavutil-dev libswscale-dev)
+CGA_TEST_PACKAGES+=(ffmpeg)
 
 cga_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 

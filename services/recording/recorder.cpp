@@ -5,6 +5,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include <unistd.h>
+
 #include "display/shape.h"
 #include "recording/gif_encoder.h"
 #include "recording/video_module.h"
@@ -42,7 +44,8 @@ Recorder::Recorder(Settings settings, Pace pace)
   if (settings_.kind == Kind::gif)
     encoder_ = make_gif_encoder(file_->fd(), settings_.path);
   else
-    encoder_ = make_video_encoder(file_->fd(), file_->seekable(), settings_);
+    // A FIFO or a terminal cannot be gone back to; a file (or a disk) can.
+    encoder_ = make_video_encoder(file_->fd(), lseek(file_->fd(), 0, SEEK_CUR) >= 0, settings_);
   renderer_ = std::thread([this] { render_moments(); });
   encoder_thread_ = std::thread([this] { encode_jobs(); });
 }

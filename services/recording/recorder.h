@@ -12,8 +12,8 @@
 
 #include "display/display.h"
 #include "machine/machine.h"
+#include "output/output_file.h"
 #include "recording/encoder.h"
-#include "recording/output_file.h"
 #include "recording/queue.h"
 
 namespace cga::recording {

@@ -248,16 +248,16 @@ Stopped record_and_stop(const std::string& name, int signal_number) {
   const std::string binary = test::program_path("tumbrix");
   const pid_t child = fork();
   if (child == 0) {
-    // Ten minutes of machine time: still running when the signal comes.
-    execl(binary.c_str(), binary.c_str(), "--frontend", "headless", "--run-for", "600", "--record", path.c_str(),
+    // An hour of machine time: still running when the signal comes.
+    execl(binary.c_str(), binary.c_str(), "--frontend", "headless", "--run-for", "3600", "--record", path.c_str(),
           static_cast<char*>(nullptr));
     _exit(127);
   }
   // Wait until the temporary is there and some of the run is recorded.
   for (int i = 0; i < 200; ++i) {
     bool started = false;
-    for (const auto& entry : std::filesystem::directory_iterator(out.folder))
-      if (entry.path().filename().string().rfind(name + ".", 0) == 0) started = true;
+    for (auto it = std::filesystem::directory_iterator(out.folder); it != std::filesystem::directory_iterator(); ++it)
+      started = true;
     if (started) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
