@@ -8,7 +8,7 @@ CGA_RUN_PACKAGES=(g++ cmake ninja-build pkg-config zlib1g-dev libpng-dev libcli1
 CGA_TEST_PACKAGES=(xvfb xauth xdotool imagemagick tmux libx11-dev)
 # Recording: giflib and FFmpeg's libraries to build; ffprobe and ffmpeg to
 # read the recordings back in the tests.
-CGA_RUN_PACKAGES+=(libgif-dev libavformat-dev libavcodec-dev libavutil-dev libswscale-dev)
+CGA_RUN_PACKAGES+=(libgif-dev libavformat-dev libavcodec-dev libavutil-dev)
 CGA_TEST_PACKAGES+=(ffmpeg)
 
 cga_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

@@ -15,10 +15,11 @@ namespace cga::recording {
 
 namespace {
 
-// About a second of the run's adapter copies (16.5 KiB each) and a few
-// rendered pictures (675 KiB each): enough to ride out a slow moment.
-constexpr size_t kQueuedMoments = 64;
-constexpr size_t kQueuedPictures = 6;
+// A quarter of a second of frames at the machine's rate: enough to ride
+// out a slow moment, while the frames rendered ahead (675 KiB each, 2.3 MiB
+// at 4:3) stay few.
+constexpr size_t kQueuedPictures = 16;
+constexpr int kRenderThreads = 3;
 
 uint64_t frame_start_us(uint64_t frame) {
   return static_cast<uint64_t>(std::llround(static_cast<double>(frame) * Machine::kFrameMicroseconds));
@@ -38,7 +39,7 @@ Kind kind_of(const std::string& path) {
 }
 
 Recorder::Recorder(Settings settings, Pace pace)
-    : settings_(std::move(settings)), pace_(pace), moments_(kQueuedMoments), jobs_(kQueuedPictures) {
+    : settings_(std::move(settings)), pace_(pace), jobs_(kQueuedPictures), pool_(kRenderThreads) {
   settings_.kind = kind_of(settings_.path);
   file_ = std::make_unique<OutputFile>(settings_.path);
   if (settings_.kind == Kind::gif)
@@ -46,15 +47,12 @@ Recorder::Recorder(Settings settings, Pace pace)
   else
     // A FIFO or a terminal cannot be gone back to; a file (or a disk) can.
     encoder_ = make_video_encoder(file_->fd(), lseek(file_->fd(), 0, SEEK_CUR) >= 0, settings_);
-  renderer_ = std::thread([this] { render_moments(); });
   encoder_thread_ = std::thread([this] { encode_jobs(); });
 }
 
 Recorder::~Recorder() {
   if (listening_ != nullptr) listening_->speaker().remove_listener(this);
-  moments_.close();
   jobs_.close();
-  if (renderer_.joinable()) renderer_.join();
   if (encoder_thread_.joinable()) encoder_thread_.join();
 }
 
@@ -78,12 +76,8 @@ void Recorder::on_time(const Machine& machine) {
     if (!blink && same_picture(machine.video(), posted_)) return;
   }
   last_frame_ = frame;
-  Moment moment;
-  moment.video = machine.video();
-  moment.frame = frame;
-  moment.us = frame_start_us(frame) - origin_us_;
   // The first picture is always taken: a recording starts with one.
-  if (!moments_.push(std::move(moment), true, first_ || pace_ == Pace::keep_up)) {
+  if (!post_picture(machine, frame, first_ || pace_ == Pace::keep_up)) {
     ++late_;
     return;  // looked at again next frame
   }
@@ -92,13 +86,35 @@ void Recorder::on_time(const Machine& machine) {
   posted_frame_ = frame;
 }
 
+bool Recorder::post_picture(const Machine& machine, uint64_t frame, bool may_wait) {
+  auto promise = std::make_shared<std::promise<Rendered>>();
+  Job job;
+  job.rendered = promise->get_future();
+  job.us = frame_start_us(frame) - origin_us_;
+  if (!jobs_.push(std::move(job), true, may_wait)) return false;
+  const bool shaped = settings_.four_by_three;
+  // A GIF keeps to the 16 colours of its palette; a video takes the blends.
+  const bool blend = settings_.kind != Kind::gif;
+  pool_.submit([video = machine.video(), frame, shaped, blend, promise] {
+    Rendered out;
+    out.frame = std::make_shared<Frame>();
+    render(video, frame, *out.frame);
+    if (shaped) {
+      out.scaled = std::make_shared<std::vector<uint32_t>>();
+      sharp_scale(*out.frame, kShapeWidth, kShapeHeight, blend, *out.scaled);
+    }
+    promise->set_value(std::move(out));
+  });
+  return true;
+}
+
 void Recorder::on_tone(const Tone& tone) {
   if (tone.end_us() <= origin_us_) return;
-  Moment moment;
-  moment.what = What::tone;
+  Job job;
+  job.what = What::tone;
   const uint64_t start = std::max(tone.start_us, origin_us_);
-  moment.tone = Tone{start - origin_us_, tone.end_us() - start, tone.hertz};
-  moments_.push(std::move(moment), false, true);
+  job.tone = Tone{start - origin_us_, tone.end_us() - start, tone.hertz};
+  jobs_.push(std::move(job), false, true);
 }
 
 std::string Recorder::finish(Machine& machine) {
@@ -106,11 +122,10 @@ std::string Recorder::finish(Machine& machine) {
   listening_ = nullptr;
   if (first_) on_time(machine);  // ended before its first moment
   const uint64_t end = std::max(machine.now_us(), machine.speaker().busy_until());
-  Moment moment;
-  moment.what = What::end;
-  moment.us = end > origin_us_ ? end - origin_us_ : 0;
-  moments_.push(std::move(moment), false, true);
-  renderer_.join();
+  Job job;
+  job.what = What::end;
+  job.us = end > origin_us_ ? end - origin_us_ : 0;
+  jobs_.push(std::move(job), false, true);
   encoder_thread_.join();
   std::lock_guard lock(mutex_);
   if (!failure_.empty()) return failure_;
@@ -128,50 +143,31 @@ void Recorder::fail(const std::string& report) {
     if (failure_.empty()) failure_ = report;
   }
   // Nothing more is wanted: the run's thread never waits for a dead encoder.
-  moments_.close();
   jobs_.close();
 }
 
-void Recorder::render_moments() {
-  while (std::optional<Moment> moment = moments_.pop()) {
-    Job job;
-    job.what = moment->what;
-    job.us = moment->us;
-    job.tone = moment->tone;
-    if (moment->what == What::picture) {
-      if (!make_picture(*moment, job.picture)) continue;
-    }
-    if (!jobs_.push(std::move(job), moment->what == What::picture, true)) return;
-    if (moment->what == What::end) return;
-  }
-}
-
-// Renders the moment's frame; false when it shows what the last one did (a
-// blink phase that changed nothing).
-bool Recorder::make_picture(const Moment& moment, Picture& picture) {
-  auto frame = std::make_shared<Frame>();
-  render(moment.video, moment.frame, *frame);
+// The picture to encode, with the rows that changed since the frame last
+// sent; false when nothing did (a blink phase that changed nothing).
+bool Recorder::make_picture(const Rendered& rendered, Picture& picture) {
+  const Frame& frame = *rendered.frame;
   int first = 0, last = Frame::kHeight - 1;
   if (shown_) {
     first = Frame::kHeight;
     last = -1;
     for (int y = 0; y < Frame::kHeight; ++y) {
       const size_t at = static_cast<size_t>(y) * Frame::kWidth;
-      if (std::memcmp(frame->pixels.data() + at, shown_->pixels.data() + at, Frame::kWidth * sizeof(uint32_t)) == 0)
+      if (std::memcmp(frame.pixels.data() + at, shown_->pixels.data() + at, Frame::kWidth * sizeof(uint32_t)) == 0)
         continue;
       first = std::min(first, y);
       last = y;
     }
     if (last < 0) return false;
   }
-  shown_ = frame;
-  if (settings_.four_by_three) {
+  shown_ = rendered.frame;
+  if (rendered.scaled) {
     picture.width = kShapeWidth;
     picture.height = kShapeHeight;
-    // A GIF keeps to the 16 colours of its palette; a video takes the blends.
-    auto scaled = std::make_shared<std::vector<uint32_t>>();
-    sharp_scale(*frame, kShapeWidth, kShapeHeight, settings_.kind != Kind::gif, *scaled);
-    picture.pixels = std::move(scaled);
+    picture.pixels = rendered.scaled;
     // A frame row reaches the output rows it covers and, through the seams'
     // blends, one more on each side.
     picture.first_row = std::max(0, first * kShapeHeight / Frame::kHeight - 1);
@@ -179,7 +175,7 @@ bool Recorder::make_picture(const Moment& moment, Picture& picture) {
   } else {
     picture.width = Frame::kWidth;
     picture.height = Frame::kHeight;
-    picture.pixels = std::shared_ptr<const std::vector<uint32_t>>(frame, &frame->pixels);
+    picture.pixels = std::shared_ptr<const std::vector<uint32_t>>(rendered.frame, &rendered.frame->pixels);
     picture.first_row = first;
     picture.last_row = last;
   }
@@ -190,9 +186,11 @@ void Recorder::encode_jobs() {
   while (std::optional<Job> job = jobs_.pop()) {
     try {
       switch (job->what) {
-        case What::picture:
-          encoder_->picture(job->picture, job->us);
+        case What::picture: {
+          Picture picture;
+          if (make_picture(job->rendered.get(), picture)) encoder_->picture(picture, job->us);
           break;
+        }
         case What::tone:
           encoder_->tone(job->tone);
           break;

@@ -1,9 +1,11 @@
 // A recording of a run: a consumer of the machine's frames and tones, like a
 // front-end that never paces. The run's thread only notes when the picture
-// can have changed and hands a copy of the adapter over; a second thread
-// renders the frames and a third encodes them, behind bounded queues.
+// can have changed and hands a copy of the adapter over; a few threads
+// render the frames side by side and one more encodes them in order, behind
+// a bounded queue.
 #pragma once
 
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -15,6 +17,7 @@
 #include "output/output_file.h"
 #include "recording/encoder.h"
 #include "recording/queue.h"
+#include "recording/render_pool.h"
 
 namespace cga::recording {
 
@@ -47,24 +50,21 @@ class Recorder : public ToneListener {
 
  private:
   enum class What { picture, tone, end };
-  // From the run's thread to the renderer.
-  struct Moment {
-    What what = What::picture;
-    VideoAdapter video;
-    uint64_t frame = 0;
-    uint64_t us = 0;
-    Tone tone;
+  // A frame as rendered (and scaled to 4:3, when asked), off the run's thread.
+  struct Rendered {
+    std::shared_ptr<Frame> frame;
+    std::shared_ptr<std::vector<uint32_t>> scaled;
   };
-  // From the renderer to the encoder.
+  // From the run's thread to the encoder, in the run's order.
   struct Job {
     What what = What::picture;
-    Picture picture;
+    std::future<Rendered> rendered;
     uint64_t us = 0;
     Tone tone;
   };
 
-  void render_moments();
-  bool make_picture(const Moment& moment, Picture& picture);
+  bool post_picture(const Machine& machine, uint64_t frame, bool may_wait);
+  bool make_picture(const Rendered& rendered, Picture& picture);
   void encode_jobs();
   void fail(const std::string& report);
 
@@ -82,15 +82,14 @@ class Recorder : public ToneListener {
   uint64_t posted_frame_ = 0;
   uint64_t late_ = 0;
 
-  BoundedQueue<Moment> moments_;
   BoundedQueue<Job> jobs_;
+  RenderPool pool_;
   std::mutex mutex_;
-  std::string failure_;                      // the first failure, once there is one
-  std::thread renderer_, encoder_thread_;
+  std::string failure_;  // the first failure, once there is one
+  std::thread encoder_thread_;
 
-  // The renderer's side.
+  // The encoder's side.
   std::shared_ptr<Frame> shown_;  // the frame last sent
-  bool any_shown_ = false;
 };
 
 }  // namespace cga::recording

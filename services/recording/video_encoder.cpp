@@ -1,6 +1,5 @@
-// The video encoder module: FFmpeg's libavformat and libavcodec, with the
-// picture converted by libswscale. Built as a module of its own (see
-// video_module.h).
+// The video encoder module: FFmpeg's libavformat and libavcodec. Built as a
+// module of its own (see video_module.h).
 //
 // Each kind has its codecs: .mp4 H.264 and AAC (played everywhere), .webm
 // VP9 and Opus (the web's open pair), .mkv FFV1 and FLAC, both lossless, for
@@ -11,7 +10,6 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 #include <sys/stat.h>
@@ -72,7 +70,6 @@ class VideoEncoder : public Encoder {
     av_frame_free(&frame_);
     av_frame_free(&samples_);
     av_packet_free(&packet_);
-    sws_freeContext(scaler_);
     if (format_ != nullptr) {
       if (format_->pb != nullptr) {
         av_freep(&format_->pb->buffer);
@@ -233,9 +230,6 @@ class VideoEncoder : public Encoder {
         av_dict_set(&options, "qscale", "3", 0);
         video_->flags |= AV_CODEC_FLAG_QSCALE;
       }
-      scaler_ = sws_getContext(width_, height_, AV_PIX_FMT_BGR0, width_, height_, AV_PIX_FMT_YUV420P,
-                               SWS_BILINEAR | SWS_BITEXACT, nullptr, nullptr, nullptr);
-      if (scaler_ == nullptr) throw std::runtime_error("cannot write " + path_ + ": cannot convert the picture");
     }
     finish_codec(video_, video_stream_, &options, "video");
     frame_ = av_frame_alloc();
@@ -270,7 +264,11 @@ class VideoEncoder : public Encoder {
     }
     if (audio_->sample_fmt == AV_SAMPLE_FMT_NONE)
       throw std::runtime_error("cannot write " + path_ + ": no sample format the audio encoder takes");
-    if (codec->id == AV_CODEC_ID_AAC) audio_->bit_rate = 96000;
+    if (codec->id == AV_CODEC_ID_AAC) {
+      audio_->bit_rate = 96000;
+      // The default coder's search costs several times more, for a square wave.
+      av_dict_set(&options, "aac_coder", "fast", 0);
+    }
     if (codec->id == AV_CODEC_ID_OPUS) audio_->bit_rate = 64000;
     if (codec->id == AV_CODEC_ID_OPUS && std::strcmp(codec->name, "opus") == 0)
       audio_->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
@@ -290,9 +288,44 @@ class VideoEncoder : public Encoder {
         std::memcpy(frame_->data[0] + static_cast<ptrdiff_t>(y) * frame_->linesize[0],
                     source + static_cast<ptrdiff_t>(y) * stride, static_cast<size_t>(stride));
     } else {
-      const uint8_t* planes[1] = {source};
-      const int strides[1] = {stride};
-      sws_scale(scaler_, planes, strides, 0, height_, frame_->data, frame_->linesize);
+      to_yuv420(picture, frame_);
+    }
+  }
+
+  // BT.601 studio range, each 2x2 block's colour the average of its four
+  // pixels. Done here rather than by libswscale, whose conversion of this
+  // format cost 0.7 ms a frame, more than the H.264 encoder; only the rows
+  // that changed are converted (make_writable kept the rest).
+  static void to_yuv420(const Picture& picture, AVFrame* out) {
+    const std::vector<uint32_t>& pixels = *picture.pixels;
+    const int first = picture.first_row & ~1;
+    const int last = std::min(picture.height - 1, picture.last_row | 1);
+    for (int y = first; y <= last; y += 2) {
+      const uint32_t* row[2] = {pixels.data() + static_cast<size_t>(y) * picture.width,
+                                pixels.data() + static_cast<size_t>(std::min(y + 1, picture.height - 1)) * picture.width};
+      for (int k = 0; k < 2 && y + k < picture.height; ++k) {
+        uint8_t* luma = out->data[0] + static_cast<ptrdiff_t>(y + k) * out->linesize[0];
+        for (int x = 0; x < picture.width; ++x) {
+          const uint32_t p = row[k][x];
+          const int r = static_cast<int>((p >> 16) & 0xFF), g = static_cast<int>((p >> 8) & 0xFF), b = static_cast<int>(p & 0xFF);
+          luma[x] = static_cast<uint8_t>(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
+        }
+      }
+      uint8_t* cb = out->data[1] + static_cast<ptrdiff_t>(y / 2) * out->linesize[1];
+      uint8_t* cr = out->data[2] + static_cast<ptrdiff_t>(y / 2) * out->linesize[2];
+      for (int x = 0; x < picture.width; x += 2) {
+        int r = 0, g = 0, b = 0;
+        for (const uint32_t* line : row)
+          for (int dx = 0; dx < 2; ++dx) {
+            const uint32_t p = line[std::min(x + dx, picture.width - 1)];
+            r += static_cast<int>((p >> 16) & 0xFF);
+            g += static_cast<int>((p >> 8) & 0xFF);
+            b += static_cast<int>(p & 0xFF);
+          }
+        // The sums are four times the average: the shift takes two more bits.
+        cb[x / 2] = static_cast<uint8_t>(((-38 * r - 74 * g + 112 * b + 512) >> 10) + 128);
+        cr[x / 2] = static_cast<uint8_t>(((112 * r - 94 * g - 18 * b + 512) >> 10) + 128);
+      }
     }
   }
 
@@ -400,7 +433,6 @@ class VideoEncoder : public Encoder {
   AVFrame* frame_ = nullptr;
   AVFrame* samples_ = nullptr;
   AVPacket* packet_ = nullptr;
-  SwsContext* scaler_ = nullptr;
   bool have_picture_ = false;
   int64_t pending_ = 0;  // the frame at which the picture in frame_ starts
   std::vector<Tone> tones_;   // those not yet over, in time order
