@@ -10,6 +10,8 @@ CGA_TEST_PACKAGES=(xvfb xauth xdotool imagemagick tmux libx11-dev)
 # read the recordings back in the tests.
 CGA_RUN_PACKAGES+=(libgif-dev libavformat-dev libavcodec-dev libavutil-dev)
 CGA_TEST_PACKAGES+=(ffmpeg)
+# And the fuzzers: clang with libFuzzer and its sanitizers.
+CGA_TEST_PACKAGES+=(clang libclang-rt-14-dev libfuzzer-14-dev)
 
 cga_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 

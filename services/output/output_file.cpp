@@ -1,4 +1,5 @@
 #include "output/output_file.h"
+#include "output/printable.h"
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -92,7 +93,7 @@ std::string random_suffix() {
 }  // namespace
 
 OutputError::OutputError(const std::string& path, const std::string& reason, bool creating)
-    : std::runtime_error("cannot write " + path + ": " + reason), reason_(reason), creating_(creating) {}
+    : std::runtime_error("cannot write " + printable(path) + ": " + reason), reason_(reason), creating_(creating) {}
 
 OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
   if (path_.empty()) throw OutputError("\"\"", "no file name");

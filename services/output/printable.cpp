@@ -65,4 +65,14 @@ std::string printable(std::string_view text) {
   return out;
 }
 
+bool valid_utf8(std::string_view text) {
+  while (!text.empty()) {
+    uint32_t code = 0;
+    const size_t length = utf8_sequence(text, code);
+    if (length == 0) return false;
+    text.remove_prefix(length);
+  }
+  return true;
+}
+
 }  // namespace cga

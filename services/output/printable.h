@@ -11,4 +11,8 @@ namespace cga {
 
 std::string printable(std::string_view text);
 
+// True when `text` is well-formed UTF-8: no overlong forms, no surrogates,
+// nothing past U+10FFFF.
+bool valid_utf8(std::string_view text);
+
 }  // namespace cga

@@ -144,11 +144,24 @@ std::string write_numbered_screenshot(const std::string& folder, const std::stri
 void write_snapshot(const std::string& folder, const std::string& name, const Machine& machine,
                     const Runtime& runtime, const RunStatus& status) {
   const std::string base = (std::filesystem::path(folder) / name).string();
-  write_file(base + ".txt", screen_text(machine));
   const auto& memory = machine.video().memory;
-  write_file(base + ".bin", std::string(memory.begin(), memory.end()));
-  write_file(base + ".json", state_json(machine, runtime, status));
-  write_png(base + ".png", machine);
+  // Each file is tried whatever became of the others; the first failure is
+  // the one reported.
+  std::string failure;
+  int failures = 0;
+  auto attempt = [&](auto&& write) {
+    try {
+      write();
+    } catch (const std::exception& e) {
+      if (failures++ == 0) failure = e.what();
+    }
+  };
+  attempt([&] { write_file(base + ".txt", screen_text(machine)); });
+  attempt([&] { write_file(base + ".bin", std::string(memory.begin(), memory.end())); });
+  attempt([&] { write_file(base + ".json", state_json(machine, runtime, status)); });
+  attempt([&] { write_png(base + ".png", machine); });
+  if (failures > 1) failure += " (and " + std::to_string(failures - 1) + " more of the snapshot)";
+  if (failures > 0) throw std::runtime_error(failure);
 }
 
 }  // namespace cga

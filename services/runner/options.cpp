@@ -31,6 +31,19 @@ const CLI::Validator kRecordName(
     },
     "FILE");
 
+// The speeds the pacing of the window and the terminal can keep: below a
+// millionth, one frame's wait no longer fits the clock's count of
+// nanoseconds; above a million, no computer keeps up and nothing is paced.
+const CLI::Validator kSpeedRange(
+    [](std::string& text) -> std::string {
+      char* end = nullptr;
+      const double value = std::strtod(text.c_str(), &end);
+      if (end == text.c_str() || *end != '\0' || !(value >= 1e-6 && value <= 1e6))
+        return "must be a number from 0.000001 to 1000000, not '" + text + "'";
+      return {};
+    },
+    "0.000001 TO 1000000");
+
 }  // namespace
 
 std::string command_name(const std::string& program_name) {
@@ -53,7 +66,7 @@ Options parse_options(const std::string& program_name, int argc, const char* con
       ->check(CLI::IsMember({"auto", "window", "terminal", "headless"}));
   app.add_option("--keys", o.keys_file, "key script to play")->check(CLI::ExistingFile);
   app.add_option("--speed", o.speed, "machine time per wall time in the window and the terminal")
-      ->check(kAboveZero);
+      ->check(kSpeedRange);
   app.add_option("--run-for", o.run_for, "stop after this many seconds of machine time (headless: 600)")
       ->check(kAboveZero);
   app.add_option("--out", o.out_dir, "folder for snapshots and screenshots")

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "output/printable.h"
 #include "recording/recorder.h"
 #include "runner/dumps.h"
 #include "runner/frontend.h"
@@ -44,17 +45,31 @@ std::unique_ptr<Frontend> make_frontend(FrontendKind kind, const Options& option
   return make_headless_frontend(options);
 }
 
-// The dumps that the options ask for, at the end of the run.
-void write_dumps(const Options& o, const Machine& machine, const Runtime& runtime, const RunStatus& status) {
-  if (!o.dump_text.empty()) write_file(o.dump_text, screen_text(machine));
-  if (!o.dump_memory.empty()) {
+// The dumps that the options ask for, at the end of the run. Each is tried
+// whatever became of the others, so one bad path loses only its own file;
+// every failure is reported. Returns false when any failed.
+bool write_dumps(const Options& o, const Machine& machine, const Runtime& runtime, const RunStatus& status,
+                 const std::string& lower) {
+  bool all = true;
+  auto attempt = [&](const std::string& path, auto&& write) {
+    if (path.empty()) return;
+    try {
+      write();
+    } catch (const std::exception& e) {
+      std::cerr << lower << ": " << printable(e.what()) << "\n";
+      all = false;
+    }
+  };
+  attempt(o.dump_text, [&] { write_file(o.dump_text, screen_text(machine)); });
+  attempt(o.dump_memory, [&] {
     const auto& memory = machine.video().memory;
     write_file(o.dump_memory, std::string(memory.begin(), memory.end()));
-  }
-  if (!o.dump_state.empty()) write_file(o.dump_state, state_json(machine, runtime, status));
-  if (!o.screenshot.empty()) write_png(o.screenshot, machine);
-  if (!o.tones.empty()) write_file(o.tones, tone_log(machine));
-  if (!o.wav.empty()) write_wav(o.wav, machine);
+  });
+  attempt(o.dump_state, [&] { write_file(o.dump_state, state_json(machine, runtime, status)); });
+  attempt(o.screenshot, [&] { write_png(o.screenshot, machine); });
+  attempt(o.tones, [&] { write_file(o.tones, tone_log(machine)); });
+  attempt(o.wav, [&] { write_wav(o.wav, machine); });
+  return all;
 }
 
 // The recording that --record asks for, started with the run. One that
@@ -86,7 +101,11 @@ int run_program(const Program& program, int argc, char** argv) {
   try {
     options = parse_options(program.name, argc, argv);
   } catch (const OptionsExit& exit) {
-    (exit.status == 0 ? std::cout : std::cerr) << exit.message;
+    // A refused command line is quoted back; usage and the version are ours.
+    if (exit.status == 0)
+      std::cout << exit.message;
+    else
+      std::cerr << printable(exit.message.substr(0, exit.message.size() - 1)) << "\n";
     return exit.status;
   }
   const std::string lower = command_name(program.name);
@@ -96,7 +115,7 @@ int run_program(const Program& program, int argc, char** argv) {
     try {
       script = load_script(options.keys_file);
     } catch (const ScriptError& e) {
-      std::cerr << lower << ": " << e.what() << "\n";
+      std::cerr << lower << ": " << printable(e.what()) << "\n";
       return kExitUsage;
     }
   }
@@ -112,7 +131,7 @@ int run_program(const Program& program, int argc, char** argv) {
     } catch (const std::exception& e) {
       // With auto, a display that cannot be reached falls back to the next.
       const bool last = i + 1 == tries.size();
-      std::cerr << lower << ": " << e.what() << (last ? "" : "; trying the next front-end") << "\n";
+      std::cerr << lower << ": " << printable(e.what()) << (last ? "" : "; trying the next front-end") << "\n";
       if (last) return kExitUsage;
     }
   }
@@ -157,12 +176,12 @@ int run_program(const Program& program, int argc, char** argv) {
   if (recorder) {
     record_report = recorder->finish(machine);
     if (record_report.empty() && recorder->late_frames() > 0)
-      std::cerr << lower << ": " << recorder->path() << ": the encoder fell behind; " << recorder->late_frames()
+      std::cerr << lower << ": " << printable(recorder->path()) << ": the encoder fell behind; " << recorder->late_frames()
                 << " frames were taken a frame or more late\n";
     recorder.reset();
   }
   if (status != kExitFailed && session.waiting_for_text()) status = kExitWaitText;
-  if (!end.report.empty()) std::cerr << lower << ": " << end.report << "\n";
+  if (!end.report.empty()) std::cerr << lower << ": " << printable(end.report) << "\n";
 
   end.exit_status = status;
   try {
@@ -170,18 +189,13 @@ int run_program(const Program& program, int argc, char** argv) {
   } catch (const RunStopped&) {
     // Closed while showing the last screen: the run is over either way.
   }
-  try {
-    write_dumps(options, machine, runtime, session.status());
-  } catch (const std::exception& e) {
-    // Output that was asked for and not written is a failure, whatever
-    // ended the run.
-    std::cerr << lower << ": " << e.what() << "\n";
-    status = kExitFailed;
-  }
+  // Output that was asked for and not written is a failure, whatever ended
+  // the run.
+  if (!write_dumps(options, machine, runtime, session.status(), lower)) status = kExitFailed;
   if (kind == FrontendKind::headless && !options.any_dump()) std::cout << screen_text(machine);
   if (!record_report.empty()) {
     // A recording that was asked for and not written fails the run, whatever ended it.
-    std::cerr << lower << ": " << record_report << "\n";
+    std::cerr << lower << ": " << printable(record_report) << "\n";
     status = kExitFailed;
   }
   if (status == kExitWaitText) std::cerr << lower << ": the key script's wait-text was not met before the end\n";

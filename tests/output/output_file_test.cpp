@@ -88,32 +88,30 @@ TEST(OutputFile, DevicesAndFifosAreWrittenInPlace) {
   reader.join();
   EXPECT_EQ(got, "through the pipe");
   EXPECT_TRUE(S_ISFIFO(mode_of(fifo)));
-  // Devices: the system's own, and (as root) a node of our own.
-  write_file("/dev/null", "nothing");
-  EXPECT_TRUE(S_ISCHR(mode_of("/dev/null")));
-  EXPECT_EQ(message_of([] { write_file("/dev/full", "x"); }), "cannot write /dev/full: No space left on device");
+  // Devices: nodes of our own (as root), never the system's, which other
+  // programs on this machine may be writing at the same time.
   if (::geteuid() == 0) {
-    const std::string null = folder + "/null";
+    const std::string null = folder + "/null", full = folder + "/full";
     ASSERT_EQ(::mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    ASSERT_EQ(::mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)), 0);
     write_file(null, "nothing");
     EXPECT_TRUE(S_ISCHR(mode_of(null)));
+    EXPECT_EQ(message_of([&] { write_file(full, "x"); }), "cannot write " + full + ": No space left on device");
+    EXPECT_TRUE(S_ISCHR(mode_of(full)));
   }
-  // /dev/stdout (here a pipe) is the caller's own output.
+  // What /dev/stdout is: a link to the kernel's link to an open pipe.
   int pipe_fds[2];
   ASSERT_EQ(::pipe(pipe_fds), 0);
-  const int saved = ::dup(1);
-  ::dup2(pipe_fds[1], 1);
+  const std::string out = folder + "/stdout";
+  fs::create_symlink("/proc/self/fd/" + std::to_string(pipe_fds[1]), out);
+  write_file(out, "to standard output\n");
   ::close(pipe_fds[1]);
-  write_file("/dev/stdout", "to standard output\n");
-  ::dup2(saved, 1);
-  ::close(saved);
-  char buffer[64] = {};
-  EXPECT_EQ(::read(pipe_fds[0], buffer, sizeof buffer - 1), 19);
+  EXPECT_EQ(test::read_file("/proc/self/fd/" + std::to_string(pipe_fds[0])), "to standard output\n");
   ::close(pipe_fds[0]);
-  EXPECT_STREQ(buffer, "to standard output\n");
+  EXPECT_TRUE(fs::is_symlink(out));
   // Nothing was put beside them.
-  const std::vector<std::string> made = ::geteuid() == 0 ? std::vector<std::string>{"fifo", "null"}
-                                                          : std::vector<std::string>{"fifo"};
+  const std::vector<std::string> made = ::geteuid() == 0 ? std::vector<std::string>{"fifo", "full", "null", "stdout"}
+                                                          : std::vector<std::string>{"fifo", "stdout"};
   EXPECT_EQ(entries(folder), made);
 }
 

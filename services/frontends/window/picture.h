@@ -28,8 +28,8 @@ class Picture {
   Picture(const Picture&) = delete;
   Picture& operator=(const Picture&) = delete;
 
-  // Shows a new frame.
-  void show(const Frame& frame);
+  // Shows a frame; false if it is the one shown already.
+  bool show(const Frame& frame);
   // Draws the last frame again (the window was resized or uncovered).
   void redraw();
   void toggle_fullscreen();
@@ -43,7 +43,7 @@ class Picture {
   void open_window(const std::string& title, Size size);
   bool start_renderer(bool even_in_software);
   void draw();
-  void draw_on_cpu(bool whole);
+  bool draw_on_cpu(const std::vector<uint32_t>& frame, bool whole);
   SDL_Texture* enlarged_texture(int factor_x, int factor_y);
   void enlarge_on_cpu(int factor_x, int factor_y);
 
@@ -54,7 +54,7 @@ class Picture {
   int enlarged_x_ = 0, enlarged_y_ = 0;
   bool render_targets_ = true;       // else the enlarging is done here, on the CPU
   int max_texture_width_ = 0, max_texture_height_ = 0;
-  std::vector<uint32_t> pixels_;     // the last frame, 0xRRGGBB
+  std::vector<uint32_t> pixels_;     // the last frame, 0xRRGGBB (the renderer's; the scaler keeps its own)
   std::vector<uint32_t> cpu_enlarged_;
   bool have_frame_ = false;
   SharpScaler scaler_;               // without a renderer

@@ -102,7 +102,10 @@ Rect SharpScaler::update(const std::vector<uint32_t>& frame) {
     }
     if (bottom < 0) return {};
   }
-  frame_ = frame;
+  if (&frame != &frame_)
+    std::copy(frame.begin() + static_cast<long>(top) * kFrameWidth,
+              frame.begin() + static_cast<long>(bottom + 1) * kFrameWidth,
+              frame_.begin() + static_cast<long>(top) * kFrameWidth);
   for (int row = top; row <= bottom; ++row) scale_row(row);
   // Window rows and columns that show any of them.
   int first_y = layout_.height, last_y = -1;

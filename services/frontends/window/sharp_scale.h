@@ -25,6 +25,8 @@ class SharpScaler {
   Rect update(const std::vector<uint32_t>& frame);
   // The whole window, black bars included, 0xRRGGBB, `size().width` a row.
   const std::vector<uint32_t>& pixels() const { return out_; }
+  // The frame last taken (black before the first).
+  const std::vector<uint32_t>& frame() const { return frame_; }
   Size size() const { return size_; }
 
  private:
@@ -41,7 +43,7 @@ class SharpScaler {
   Size size_;
   Layout layout_;
   std::vector<Tap> across_, down_;
-  std::vector<uint32_t> frame_;  // the frame last taken
+  std::vector<uint32_t> frame_ = std::vector<uint32_t>(static_cast<size_t>(kFrameWidth) * kFrameHeight);  // the last taken
   std::vector<uint32_t> rows_;   // each frame row scaled across: 240 rows of the picture's width
   std::vector<uint32_t> out_;
   bool redo_all_ = true;
