@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "display/display.h"
@@ -20,5 +21,29 @@ inline constexpr int kShapeHeight = 576;
 // so that the picture keeps the adapter's 16 colours (for a GIF's palette).
 // `out` gets `width` x `height` pixels, 0xRRGGBB.
 void sharp_scale(const Frame& frame, int width, int height, bool blend, std::vector<uint32_t>& out);
+
+// The same, kept up to date frame after frame: only the output rows that
+// show the frame rows that changed are made again.
+class ShapeScaler {
+ public:
+  ShapeScaler(int width, int height, bool blend);
+  // Frame rows `first` to `last` changed (the first update takes all rows);
+  // returns the output rows made again, first and last.
+  std::pair<int, int> update(const Frame& frame, int first, int last);
+  const std::vector<uint32_t>& pixels() const { return out_; }
+
+ private:
+  struct Tap {
+    int a = 0, b = 0;     // frame pixels
+    uint32_t weight = 0;  // of b, in 256ths
+  };
+  static std::vector<Tap> taps(int picture, int frame, bool blend);
+
+  int width_, height_;
+  std::vector<Tap> across_, down_;
+  std::vector<uint32_t> rows_;  // each frame row scaled across
+  std::vector<uint32_t> out_;
+  bool fresh_ = true;
+};
 
 }  // namespace cga

@@ -15,7 +15,8 @@ namespace cga::recording {
 // A picture of `width` x `height` pixels, 0xRRGGBB, a row after another.
 // `first_row` to `last_row` are the rows that may differ from the picture
 // before (all of them in the first).
-// The pixels are shared, not copied (675 KiB a frame), and never changed.
+// The pixels are shared, not copied (675 KiB a frame), and may change after
+// the call: an encoder takes what it needs from them at once.
 struct Picture {
   int width = 0;
   int height = 0;

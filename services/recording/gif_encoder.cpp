@@ -132,6 +132,8 @@ class GifEncoder : public Encoder {
     const size_t first = fresh ? 0 : static_cast<size_t>(picture.first_row);
     const size_t last = fresh ? static_cast<size_t>(picture.height - 1) : static_cast<size_t>(picture.last_row);
     for (size_t i = first * w; i < (last + 1) * w; ++i) pending_.pixels[i] = index_of(pixels[i]);
+    dirty_first_ = std::min(dirty_first_, static_cast<int>(first));
+    dirty_last_ = std::max(dirty_last_, static_cast<int>(last));
   }
 
   void open(int width, int height) {
@@ -176,7 +178,8 @@ class GifEncoder : public Encoder {
     const int w = pending_.width, h = pending_.height;
     if (gif_ == nullptr) open(w, h);
     int left = w, right = -1, top = h, bottom = -1;
-    for (int y = 0; y < h; ++y) {
+    // Only the rows that the pictures since the last frame touched.
+    for (int y = std::max(dirty_first_, 0); y <= std::min(dirty_last_, h - 1); ++y) {
       const GifPixelType* now = pending_.pixels.data() + static_cast<size_t>(y) * w;
       const GifPixelType* shown = canvas_.data() + static_cast<size_t>(y) * w;
       if (std::memcmp(now, shown, static_cast<size_t>(w)) == 0) continue;
@@ -188,7 +191,12 @@ class GifEncoder : public Encoder {
       left = std::min(left, x0);
       right = std::max(right, x1);
     }
-    std::copy(pending_.pixels.begin(), pending_.pixels.end(), canvas_.begin());
+    if (bottom >= 0)
+      std::copy(pending_.pixels.begin() + static_cast<ptrdiff_t>(top) * w,
+                pending_.pixels.begin() + static_cast<ptrdiff_t>(bottom + 1) * w,
+                canvas_.begin() + static_cast<ptrdiff_t>(top) * w);
+    dirty_first_ = h;
+    dirty_last_ = -1;
     // Nothing changed (a picture that came back within 20 ms): one pixel
     // that stays as it was carries the delay.
     if (bottom < 0) left = right = top = bottom = 0;
@@ -205,6 +213,7 @@ class GifEncoder : public Encoder {
   int write_errno_ = 0;
   Indexed pending_;
   int64_t pending_start_ = 0;
+  int dirty_first_ = 1 << 30, dirty_last_ = -1;  // rows of pending_ that may differ from canvas_
   std::vector<GifPixelType> canvas_;  // what the GIF shows after the frames written
   uint32_t last_rgb_ = 0xFFFFFFFF;
   uint8_t last_index_ = 0;

@@ -92,17 +92,10 @@ bool Recorder::post_picture(const Machine& machine, uint64_t frame, bool may_wai
   job.rendered = promise->get_future();
   job.us = frame_start_us(frame) - origin_us_;
   if (!jobs_.push(std::move(job), true, may_wait)) return false;
-  const bool shaped = settings_.four_by_three;
-  // A GIF keeps to the 16 colours of its palette; a video takes the blends.
-  const bool blend = settings_.kind != Kind::gif;
-  pool_.submit([video = machine.video(), frame, shaped, blend, promise] {
+  pool_.submit([video = machine.video(), frame, promise] {
     Rendered out;
     out.frame = std::make_shared<Frame>();
     render(video, frame, *out.frame);
-    if (shaped) {
-      out.scaled = std::make_shared<std::vector<uint32_t>>();
-      sharp_scale(*out.frame, kShapeWidth, kShapeHeight, blend, *out.scaled);
-    }
     promise->set_value(std::move(out));
   });
   return true;
@@ -164,14 +157,16 @@ bool Recorder::make_picture(const Rendered& rendered, Picture& picture) {
     if (last < 0) return false;
   }
   shown_ = rendered.frame;
-  if (rendered.scaled) {
+  if (settings_.four_by_three) {
+    // A GIF keeps to the 16 colours of its palette; a video takes the blends.
+    if (!shape_) shape_ = std::make_unique<ShapeScaler>(kShapeWidth, kShapeHeight, settings_.kind != Kind::gif);
+    const auto [made_first, made_last] = shape_->update(frame, first, last);
     picture.width = kShapeWidth;
     picture.height = kShapeHeight;
-    picture.pixels = rendered.scaled;
-    // A frame row reaches the output rows it covers and, through the seams'
-    // blends, one more on each side.
-    picture.first_row = std::max(0, first * kShapeHeight / Frame::kHeight - 1);
-    picture.last_row = std::min(kShapeHeight - 1, (last + 1) * kShapeHeight / Frame::kHeight + 1);
+    // Lent for the call: the encoders take what they need from it at once.
+    picture.pixels = std::shared_ptr<const std::vector<uint32_t>>(std::shared_ptr<void>(), &shape_->pixels());
+    picture.first_row = made_first;
+    picture.last_row = made_last;
   } else {
     picture.width = Frame::kWidth;
     picture.height = Frame::kHeight;

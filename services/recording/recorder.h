@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "display/shape.h"
 #include "machine/machine.h"
 #include "output/output_file.h"
 #include "recording/encoder.h"
@@ -50,10 +51,9 @@ class Recorder : public ToneListener {
 
  private:
   enum class What { picture, tone, end };
-  // A frame as rendered (and scaled to 4:3, when asked), off the run's thread.
+  // A frame as rendered, off the run's thread.
   struct Rendered {
     std::shared_ptr<Frame> frame;
-    std::shared_ptr<std::vector<uint32_t>> scaled;
   };
   // From the run's thread to the encoder, in the run's order.
   struct Job {
@@ -90,6 +90,7 @@ class Recorder : public ToneListener {
 
   // The encoder's side.
   std::shared_ptr<Frame> shown_;  // the frame last sent
+  std::unique_ptr<ShapeScaler> shape_;  // with --record-shape 4:3
 };
 
 }  // namespace cga::recording
