@@ -208,6 +208,8 @@ class VideoEncoder : public Encoder {
       av_dict_set(&options, "level", "3", 0);
       av_dict_set(&options, "slices", "4", 0);
       av_dict_set(&options, "threads", "4", 0);
+      // The range coder: half the size of Golomb-Rice codes, for more time.
+      av_dict_set(&options, "coder", "range_def", 0);
       video_->gop_size = 1;
     } else {
       video_->pix_fmt = AV_PIX_FMT_YUV420P;
