@@ -1,11 +1,11 @@
 #include "recording/recorder.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
-
-#include <unistd.h>
 
 #include "display/shape.h"
 #include "recording/gif_encoder.h"
