@@ -29,7 +29,7 @@ const CLI::Validator kRecordName(
       if (ext == ".gif" || ext == ".mp4" || ext == ".mkv" || ext == ".webm") return {};
       return "'" + text + "' must end in .gif, .mp4, .mkv or .webm";
     },
-    "FILE");
+    "");
 
 // The speeds the pacing of the window and the terminal can keep: below a
 // millionth, one frame's wait no longer fits the clock's count of
@@ -84,12 +84,15 @@ Options parse_options(const std::string& program_name, int argc, const char* con
       ->check(CLI::IsMember({"auto", "symbols", "sixel", "kitty"}));
   app.add_option("--record", o.record,
                  "record the run: .gif, .mp4 or .webm (with sound), .mkv (lossless, with sound)")
-      ->check(kRecordName);
+      ->check(kRecordName)
+      ->type_name("FILE");
   app.add_option("--record-shape", o.record_shape,
                  "frame: the 704x240 frame (video: shown 4:3); 4:3: scaled to 704x576 as the window shows it")
-      ->check(CLI::IsMember({"frame", "4:3"}));
+      ->check(CLI::IsMember({"frame", "4:3"}))
+      ->type_name("SHAPE");
   app.add_option("--record-fps", o.record_fps, "video frames a second: full (59.92) or half (29.96)")
-      ->check(CLI::IsMember({"full", "half"}));
+      ->check(CLI::IsMember({"full", "half"}))
+      ->type_name("RATE");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
