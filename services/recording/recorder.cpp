@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 #include "display/shape.h"
@@ -36,6 +38,17 @@ Kind kind_of(const std::string& path) {
   if (ext == ".mkv") return Kind::mkv;
   if (ext == ".webm") return Kind::webm;
   throw std::invalid_argument(path + " must end in .gif, .mp4, .mkv or .webm");
+}
+
+std::string numbered_recording_path(const std::string& folder, const std::string& name, const std::string& ext) {
+  for (int n = 1; n < 1000; ++n) {
+    char number[16];
+    std::snprintf(number, sizeof number, "-%03d", n);
+    const std::string path = (std::filesystem::path(folder) / (name + number + ext)).string();
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) return path;
+  }
+  throw std::runtime_error("no free recording name in " + folder + " (" + name + "-001" + ext + " to -999 are taken)");
 }
 
 Recorder::Recorder(Settings settings, Pace pace)

@@ -93,4 +93,9 @@ class Recorder : public ToneListener {
   std::unique_ptr<ShapeScaler> shape_;  // with --record-shape 4:3
 };
 
+// A recording the user starts (the window's key): NAME-001.EXT, -002 and on
+// in `folder`, the first name not taken, so no earlier one is overwritten.
+// Throws std::runtime_error (one line) when all 999 are taken.
+std::string numbered_recording_path(const std::string& folder, const std::string& name, const std::string& ext);
+
 }  // namespace cga::recording
