@@ -14,14 +14,6 @@
 
 namespace cga {
 
-namespace {
-
-void put_le(std::string& out, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-}  // namespace
-
 std::string screen_text(const Machine& machine) {
   std::string out;
   for (const std::string& row : screen_rows(machine.video())) {
@@ -59,17 +51,6 @@ std::string state_json(const Machine& machine, const Runtime& runtime, const Run
   return j.dump(2) + "\n";
 }
 
-std::string tone_log(const Machine& machine) {
-  std::string out;
-  char line[96];
-  for (const Tone& tone : machine.speaker().tones()) {
-    std::snprintf(line, sizeof line, "%.6f %g %.6f\n", static_cast<double>(tone.start_us) / 1e6, tone.hertz,
-                  static_cast<double>(tone.length_us) / 1e6);
-    out += line;
-  }
-  return out;
-}
-
 void write_png(const std::string& path, const Machine& machine) {
   const Frame frame = render(machine.video(), machine.frame_count());
   std::vector<uint8_t> rgb(static_cast<size_t>(Frame::kWidth) * Frame::kHeight * 3);
@@ -92,40 +73,6 @@ void write_png(const std::string& path, const Machine& machine) {
     throw std::runtime_error("cannot encode " + path + ": " + image.message);
   bytes.resize(size);
   write_file(path, bytes);
-}
-
-void write_wav(const std::string& path, const Machine& machine) {
-  constexpr uint32_t kRate = 44100;
-  constexpr int16_t kAmplitude = 8000;
-  const auto& tones = machine.speaker().tones();
-  uint64_t end_us = machine.now_us();
-  for (const Tone& tone : tones) end_us = std::max(end_us, tone.end_us());
-  const auto samples = static_cast<size_t>(static_cast<double>(end_us) * kRate / 1e6);
-  std::vector<int16_t> pcm(samples, 0);
-  for (const Tone& tone : tones) {
-    const auto first = static_cast<size_t>(static_cast<double>(tone.start_us) * kRate / 1e6);
-    const auto last = std::min(samples, static_cast<size_t>(static_cast<double>(tone.end_us()) * kRate / 1e6));
-    for (size_t i = first; i < last; ++i) {
-      // The square wave's phase runs from the tone's start.
-      const double phase = std::fmod(static_cast<double>(i - first) * tone.hertz / kRate, 1.0);
-      pcm[i] = phase < 0.5 ? kAmplitude : static_cast<int16_t>(-kAmplitude);
-    }
-  }
-  std::string out = "RIFF";
-  const auto data_bytes = static_cast<uint32_t>(pcm.size() * 2);
-  put_le(out, 36 + data_bytes, 4);
-  out += "WAVEfmt ";
-  put_le(out, 16, 4);
-  put_le(out, 1, 2);          // PCM
-  put_le(out, 1, 2);          // mono
-  put_le(out, kRate, 4);
-  put_le(out, kRate * 2, 4);  // bytes a second
-  put_le(out, 2, 2);          // bytes a frame
-  put_le(out, 16, 2);         // bits a sample
-  out += "data";
-  put_le(out, data_bytes, 4);
-  for (int16_t s : pcm) put_le(out, static_cast<uint16_t>(s), 2);
-  write_file(path, out);
 }
 
 std::string write_numbered_screenshot(const std::string& folder, const std::string& name, const Machine& machine) {

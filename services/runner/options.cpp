@@ -46,12 +46,6 @@ const CLI::Validator kSpeedRange(
 
 }  // namespace
 
-std::string command_name(const std::string& program_name) {
-  std::string lower;
-  for (char c : program_name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
-
 Options parse_options(const std::string& program_name, int argc, const char* const* argv) {
   Options o;
   const std::string lower = command_name(program_name);
@@ -78,7 +72,7 @@ Options parse_options(const std::string& program_name, int argc, const char* con
   app.add_option("--tones", o.tones, "at the end: the tones, a line each: start, hertz, length")->type_name("FILE");
   app.add_option("--wav", o.wav, "at the end: the speaker as a 44100 Hz WAV file")->type_name("FILE");
   app.add_option("--scale", o.scale, "window size, times 704 by 576")->check(kAboveZero);
-  app.add_flag("--mute", o.mute, "no sound in the window");
+  app.add_flag("--mute", o.mute, "no sound in the window or the terminal (nor the terminal's bell)");
   app.add_flag("--exit-at-end", o.exit_at_end, "close the window as soon as the program ends");
   app.add_option("--terminal-graphics", o.terminal_graphics, "auto, symbols, sixel or kitty")
       ->check(CLI::IsMember({"auto", "symbols", "sixel", "kitty"}));

@@ -12,6 +12,7 @@
 #include "runner/frontend.h"
 #include "runner/options.h"
 #include "runner/session.h"
+#include "runner/tone_files.h"
 
 namespace cga {
 
@@ -32,11 +33,16 @@ bool terminals() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
 // then headless.
 std::vector<FrontendKind> candidates(FrontendKind asked) {
   if (asked != FrontendKind::automatic) return {asked};
-  std::vector<FrontendKind> out;
-  if (window_frontend_available() && display_present()) out.push_back(FrontendKind::window);
-  if (terminal_frontend_available() && terminals()) out.push_back(FrontendKind::terminal);
-  out.push_back(FrontendKind::headless);
-  return out;
+  return {FrontendKind::window, FrontendKind::terminal, FrontendKind::headless};
+}
+
+// Whether auto tries `kind` here. Asked only when its turn comes, and the
+// cheap tests first: a front-end's module is opened only when the ones
+// before it were not used.
+bool worth_trying(FrontendKind kind) {
+  if (kind == FrontendKind::window) return display_present() && window_frontend_available();
+  if (kind == FrontendKind::terminal) return terminals() && terminal_frontend_available();
+  return true;
 }
 
 std::unique_ptr<Frontend> make_frontend(FrontendKind kind, const Options& options, const char* title) {
@@ -48,8 +54,36 @@ std::unique_ptr<Frontend> make_frontend(FrontendKind kind, const Options& option
 // The dumps that the options ask for, at the end of the run. Each is tried
 // whatever became of the others, so one bad path loses only its own file;
 // every failure is reported. Returns false when any failed.
+// The tone log and the WAV file, open from the start of the run; a file
+// that cannot be opened is reported at the end with the dumps.
+struct ToneFiles {
+  std::unique_ptr<ToneLogFile> log;
+  std::unique_ptr<WavFile> wav;
+  std::string log_error, wav_error;
+  Speaker* speaker = nullptr;
+
+  ToneFiles(const Options& o, Speaker& s) : speaker(&s) {
+    open(o.tones, log, log_error);
+    open(o.wav, wav, wav_error);
+  }
+  ~ToneFiles() {
+    if (log) speaker->remove_listener(log.get());
+    if (wav) speaker->remove_listener(wav.get());
+  }
+  template <class File>
+  void open(const std::string& path, std::unique_ptr<File>& file, std::string& error) {
+    if (path.empty()) return;
+    try {
+      file = std::make_unique<File>(path);
+      speaker->add_listener(file.get());
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+  }
+};
+
 bool write_dumps(const Options& o, const Machine& machine, const Runtime& runtime, const RunStatus& status,
-                 const std::string& lower) {
+                 ToneFiles& tone_files, const std::string& lower) {
   bool all = true;
   auto attempt = [&](const std::string& path, auto&& write) {
     if (path.empty()) return;
@@ -67,8 +101,14 @@ bool write_dumps(const Options& o, const Machine& machine, const Runtime& runtim
   });
   attempt(o.dump_state, [&] { write_file(o.dump_state, state_json(machine, runtime, status)); });
   attempt(o.screenshot, [&] { write_png(o.screenshot, machine); });
-  attempt(o.tones, [&] { write_file(o.tones, tone_log(machine)); });
-  attempt(o.wav, [&] { write_wav(o.wav, machine); });
+  attempt(o.tones, [&] {
+    if (!tone_files.log) throw std::runtime_error(tone_files.log_error);
+    tone_files.log->finish();
+  });
+  attempt(o.wav, [&] {
+    if (!tone_files.wav) throw std::runtime_error(tone_files.wav_error);
+    tone_files.wav->finish(machine.now_us());
+  });
   return all;
 }
 
@@ -125,6 +165,7 @@ int run_program(const Program& program, int argc, char** argv) {
   const std::vector<FrontendKind> tries = candidates(options.frontend);
   for (size_t i = 0; i < tries.size() && !frontend; ++i) {
     kind = tries[i];
+    if (options.frontend == FrontendKind::automatic && !worth_trying(kind)) continue;
     if (kind == FrontendKind::headless && !options.run_for) options.run_for = kHeadlessRunFor;
     try {
       frontend = make_frontend(kind, options, program.name);
@@ -138,6 +179,7 @@ int run_program(const Program& program, int argc, char** argv) {
 
   Machine machine;
   Runtime runtime(machine, program.data);
+  ToneFiles tone_files(options, machine.speaker());
   Session session(*frontend, std::move(script), options.run_for, options.out_dir, runtime);
   std::string record_report;
   std::unique_ptr<recording::Recorder> recorder = start_recording(options, kind, machine, record_report);
@@ -191,7 +233,11 @@ int run_program(const Program& program, int argc, char** argv) {
   }
   // Output that was asked for and not written is a failure, whatever ended
   // the run.
-  if (!write_dumps(options, machine, runtime, session.status(), lower)) status = kExitFailed;
+  for (const std::string& failure : session.output_failures()) {
+    std::cerr << lower << ": " << printable(failure) << "\n";
+    status = kExitFailed;
+  }
+  if (!write_dumps(options, machine, runtime, session.status(), tone_files, lower)) status = kExitFailed;
   if (kind == FrontendKind::headless && !options.any_dump()) std::cout << screen_text(machine);
   if (!record_report.empty()) {
     // A recording that was asked for and not written fails the run, whatever ended it.

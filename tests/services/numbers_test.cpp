@@ -116,9 +116,9 @@ TEST_F(ServicesTest, EveryServiceCostsTheSameTimeAndPausesCount) {
 
 TEST_F(ServicesTest, SoundWaitsForThePreviousTone) {
   sound(440, 2);
-  const uint64_t first_start = machine.speaker().tones().at(0).start_us;
+  const uint64_t first_start = heard.tones.at(0).start_us;
   sound(880, 1);
-  const auto& tones = machine.speaker().tones();
+  const auto& tones = heard.tones;
   ASSERT_EQ(tones.size(), 2u);
   EXPECT_NEAR(static_cast<double>(tones[0].length_us), 2 * 65536.0 / 1193182 * 1e6, 1.0);
   EXPECT_EQ(tones[1].start_us, tones[0].end_us());

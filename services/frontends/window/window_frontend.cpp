@@ -155,7 +155,7 @@ class WindowFrontend final : public Frontend {
     // was most of what a prompt cost.
     if (machine.frame_count() == paced_frame_) return;
     paced_frame_ = machine.frame_count();
-    if (sound_) sound_->add(machine.speaker().tones());
+    if (sound_) sound_->add(heard_.take(machine));
     // Events are read after the sleep, or now where there was none.
     if (!keep_pace(machine)) take_events(machine);
     show_frame(machine, machine.frame_count());
@@ -163,7 +163,7 @@ class WindowFrontend final : public Frontend {
 
   void at_end(Machine& machine, const RunEnd& end) override {
     if (!clock_.started) anchor(machine.now_us());
-    if (sound_) sound_->add(machine.speaker().tones());
+    if (sound_) sound_->add(heard_.take(machine));
     // Stopped from outside (closed, a signal, --run-for): nothing more to show.
     if (end.exit_status == kExitClosed || end.exit_status == kExitRunFor || end.exit_status >= 128) return;
     try {
@@ -322,7 +322,7 @@ class WindowFrontend final : public Frontend {
       const uint64_t frame = std::max(Machine::frame_at(static_cast<uint64_t>(std::max(now_us, 0.0))),
                                       machine.frame_count());
       show_frame(machine, frame);
-      if (sound_) sound_->add(machine.speaker().tones());
+      if (sound_) sound_->add(heard_.take(machine));
       // Wake for the next blink phase.
       const double next_phase_us =
           static_cast<double>((frame / kCursorBlinkFrames + 1) * kCursorBlinkFrames) * Machine::kFrameMicroseconds;
@@ -335,7 +335,7 @@ class WindowFrontend final : public Frontend {
   void play_out(const Machine& machine) {
     if (!sound_) return;
     uint64_t last_end = 0;
-    for (const Tone& tone : machine.speaker().tones()) last_end = std::max(last_end, tone.end_us());
+    last_end = machine.speaker().busy_until();
     // Should the device stop taking sound, give up a little after the end.
     const double give_up_us = static_cast<double>(last_end) + 500000.0 * clock_.speed;
     while (!sound_->played_past(last_end) && clock_.machine_now() < give_up_us) {
@@ -353,6 +353,17 @@ class WindowFrontend final : public Frontend {
   SdlVideo video_;
   Picture picture_;
   std::unique_ptr<Sound> sound_;
+  // The speaker's tones, heard from the first moment on, for the sound.
+  struct Heard : ToneListener {
+    std::vector<Tone> tones;
+    bool listening = false;
+    void on_tone(const Tone& tone) override { tones.push_back(tone); }
+    const std::vector<Tone>& take(Machine& machine) {
+      if (!listening) machine.speaker().add_listener(this);
+      listening = true;
+      return tones;
+    }
+  } heard_;
   StopSignals signals_;
   WallClock clock_;
   bool text_follows_ = true;
