@@ -76,7 +76,7 @@ TEST_F(WindowRecording, ASignalFinishesTheRecording) {
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 128 + SIGTERM);
     const double seconds = duration(path);
-    EXPECT_GT(seconds, 1.5);
+    EXPECT_GT(seconds, 0.5);  // of the two, less the window's start
     EXPECT_LT(seconds, 10);
     EXPECT_EQ(test::read_file(folder_ + "/stderr.txt"), "");
     std::filesystem::remove(path);
