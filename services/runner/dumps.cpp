@@ -1,6 +1,8 @@
 #include "runner/dumps.h"
 
+#ifndef CGA_NO_PNG
 #include <png.h>
+#endif
 
 #include <cmath>
 #include <cstdio>
@@ -99,6 +101,11 @@ void write_file(const std::string& path, const std::string& bytes) {
 }
 
 void write_png(const std::string& path, const Machine& machine) {
+#ifdef CGA_NO_PNG
+  // The web build has no libpng; its pages take screenshots of their own.
+  (void)machine;
+  throw std::runtime_error("cannot write " + path + ": this build writes no PNG files (use the native build)");
+#else
   const Frame frame = render(machine.video(), machine.frame_count());
   std::vector<uint8_t> rgb(static_cast<size_t>(Frame::kWidth) * Frame::kHeight * 3);
   for (size_t i = 0; i < frame.pixels.size(); ++i) {
@@ -120,6 +127,7 @@ void write_png(const std::string& path, const Machine& machine) {
     throw std::runtime_error("cannot encode " + path + ": " + image.message);
   bytes.resize(size);
   write_file(path, bytes);
+#endif
 }
 
 void write_wav(const std::string& path, const Machine& machine) {

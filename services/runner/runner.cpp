@@ -31,6 +31,7 @@ bool terminals() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
 std::vector<FrontendKind> candidates(FrontendKind asked) {
   if (asked != FrontendKind::automatic) return {asked};
   std::vector<FrontendKind> out;
+  if (browser_frontend_available()) out.push_back(FrontendKind::browser);
   if (window_frontend_available() && display_present()) out.push_back(FrontendKind::window);
   if (terminal_frontend_available() && terminals()) out.push_back(FrontendKind::terminal);
   out.push_back(FrontendKind::headless);
@@ -40,6 +41,7 @@ std::vector<FrontendKind> candidates(FrontendKind asked) {
 std::unique_ptr<Frontend> make_frontend(FrontendKind kind, const Options& options, const char* title) {
   if (kind == FrontendKind::window) return make_window_frontend(options, title);
   if (kind == FrontendKind::terminal) return make_terminal_frontend(options, title);
+  if (kind == FrontendKind::browser) return make_browser_frontend(options);
   return make_headless_frontend(options);
 }
 

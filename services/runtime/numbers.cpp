@@ -41,7 +41,10 @@ std::string number_text(float value) {
     std::snprintf(buffer, sizeof buffer, "%sE%c%02d", mantissa.c_str(), exponent < 0 ? '-' : '+', std::abs(exponent));
     return buffer;
   }
-  const int integer_digits = rounded_magnitude >= 1 ? static_cast<int>(std::floor(std::log10(rounded_magnitude))) + 1 : 0;
+  // The digits before the point, counted against exact powers of ten (a
+  // logarithm's last bit differs between C libraries).
+  int integer_digits = 0;
+  for (double power = 1; rounded_magnitude >= power && integer_digits < 8; power *= 10) ++integer_digits;
   std::snprintf(buffer, sizeof buffer, "%.*f", std::max(0, 7 - integer_digits), rounded);
   std::string text = trim_fraction(buffer);
   if (text.rfind("0.", 0) == 0) text.erase(0, 1);
