@@ -22,6 +22,7 @@
 #include "display/display.h"
 #include "frontends/browser/keys.h"
 #include "frontends/window/sharp_scale.h"
+#include "runner/dumps.h"
 #include "runner/frontend.h"
 #include "runner/runner.h"
 #include "runner/wall_clock.h"
@@ -41,6 +42,9 @@ EM_JS(void, cga_js_put_pixels, (const void* rgba, int x, int y, int width, int h
 EM_JS(void, cga_js_first_frame, (), { Module.cgaPage.firstFrame(); });
 EM_JS(void, cga_js_tone, (double start_s, double length_s, double hertz, double wall_start_s, double wall_length_s), {
   Module.cgaPage.tone(start_s, length_s, hertz, wall_start_s, wall_length_s);
+});
+EM_JS(void, cga_js_screenshot, (const void* rgba, int width, int height), {
+  Module.cgaPage.saveScreenshot(HEAPU8.slice(rgba, rgba + width * height * 4), width, height);
 });
 EM_JS(int, cga_js_hidden, (), { return document.hidden ? 1 : 0; });
 EM_JS(void, cga_js_fullscreen, (), { Module.cgaPage.toggleFullscreen(); });
@@ -119,6 +123,10 @@ class BrowserFrontend final : public Frontend, public ToneListener {
 
   void at_end(Machine& machine, const RunEnd& end) override {
     if (!clock_.started) start(machine);
+    struct Forget {
+      const Machine*& machine;
+      ~Forget() { machine = nullptr; }  // the run is over: the machine goes
+    } forget{machine_};
     machine.speaker().remove_listener(this);
     cga_js_sync_files();
     cga_js_ended(end.exit_status, end.report.c_str());
@@ -153,14 +161,20 @@ class BrowserFrontend final : public Frontend, public ToneListener {
   }
   void press(const char* code, const char* key, Modifiers held) { take(key_press(code, key, held)); }
   void dismiss() { dismissed_ = true; }
-  // The frame now, at the screenshot's size: RGBA bytes that stay valid
-  // until the next call.
-  const uint8_t* screenshot() {
+  // The screen's text, UTF-8, a line a row (what --dump-text writes): for
+  // the page's tests and anyone who wants the text of a screen.
+  const char* screen() {
+    text_ = machine_ ? screen_text(*machine_) : std::string();
+    return text_.c_str();
+  }
+  // The frame shown, at the screenshot's size, to the page to save.
+  void screenshot() {
     SharpScaler scaler;
     scaler.resize({kShotWidth, kShotHeight});
     scaler.update(shown_.pixels);
-    to_rgba(scaler.pixels(), kShotWidth, {0, 0, kShotWidth, kShotHeight}, shot_);
-    return shot_.data();
+    std::vector<uint8_t> rgba;
+    to_rgba(scaler.pixels(), kShotWidth, {0, 0, kShotWidth, kShotHeight}, rgba);
+    cga_js_screenshot(rgba.data(), kShotWidth, kShotHeight);
   }
 
  private:
@@ -185,6 +199,7 @@ class BrowserFrontend final : public Frontend, public ToneListener {
   }
 
   void start(Machine& machine) {
+    machine_ = &machine;
     machine.speaker().add_listener(this);
     show_frame(machine, machine.frame_count());
     clock_.anchor(machine.now_us());
@@ -255,6 +270,8 @@ class BrowserFrontend final : public Frontend, public ToneListener {
     if (frames_shown_++ == 0) cga_js_first_frame();
   }
 
+  const Machine* machine_ = nullptr;
+  std::string text_;
   WallClock clock_;
   uint64_t handled_frame_ = ~0ull;
   std::deque<KeyCode> typed_;
@@ -269,7 +286,7 @@ class BrowserFrontend final : public Frontend, public ToneListener {
   Frame shown_;
   uint64_t shown_phase_ = 0;
   uint64_t frames_shown_ = 0;
-  std::vector<uint8_t> rgba_, shot_;
+  std::vector<uint8_t> rgba_;
 };
 
 }  // namespace
@@ -300,7 +317,11 @@ EMSCRIPTEN_KEEPALIVE void cga_browser_dismiss(void* frontend) {
   static_cast<cga::browser::BrowserFrontend*>(frontend)->dismiss();
 }
 
-EMSCRIPTEN_KEEPALIVE const uint8_t* cga_browser_screenshot(void* frontend) {
-  return static_cast<cga::browser::BrowserFrontend*>(frontend)->screenshot();
+EMSCRIPTEN_KEEPALIVE const char* cga_browser_screen_text(void* frontend) {
+  return static_cast<cga::browser::BrowserFrontend*>(frontend)->screen();
+}
+
+EMSCRIPTEN_KEEPALIVE void cga_browser_screenshot(void* frontend) {
+  static_cast<cga::browser::BrowserFrontend*>(frontend)->screenshot();
 }
 }

@@ -57,4 +57,8 @@ function(cga_web_program name)
     "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free']")
   set_target_properties(${name}_web PROPERTIES OUTPUT_NAME ${name} SUFFIX .js
                         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/web)
+  add_dependencies(web ${name}_web)
 endfunction()
+
+# `web`: every program's page build (tools/site.sh makes the site of them).
+add_custom_target(web)
