@@ -32,13 +32,14 @@ function cgaStart(factory) {
   };
   // Tones are scheduled this far behind the machine's moment of them, so
   // that one made at that moment can still start on time.
-  const kLead = 0.01;
+  const kLead = 0.005;
 
   let audio = null;
   let volume = null;
   let audioOffset = null;  // audio context time minus performance time, seconds
   let muted = params.get('mute') === '1';
   let syncing = false;
+  let syncedSignature = null;
   let syncAgain = false;
 
   const page = {
@@ -47,7 +48,7 @@ function cgaStart(factory) {
     frontend: 0,
     firstFrameAt: null,  // performance.now() of the first frame shown
     keptFiles: [],       // the files found in the browser's storage at the start
-    tones: [],           // this run's: {start, length, hertz, at (audio time or null), ahead}
+    tones: [],           // this run's: {start, length, hertz, at (audio time or null), ahead, latency}
     result: null,        // {status, report} once the program has ended
     runs: 0,
     messages: [],
@@ -61,6 +62,13 @@ function cgaStart(factory) {
       if (!this.frontend) return '';
       return this.module.UTF8ToString(this.module._cga_browser_screen_text(this.frontend));
     },
+    audioState() {
+      return audio ? audio.state : 'not started';
+    },
+    // The output's own latency, seconds (part of every tone's).
+    outputLatency() {
+      return audio ? audio.outputLatency || audio.baseLatency || 0 : 0;
+    },
     canvasSize() {
       return [canvas.width, canvas.height];
     },
@@ -72,14 +80,15 @@ function cgaStart(factory) {
       status('running');
     },
     tone(start, length, hertz, wallStart, wallLength) {
-      const record = { start, length, hertz, at: null, ahead: null };
+      const record = { start, length, hertz, at: null, ahead: null, latency: null };
       this.tones.push(record);
       if (!audio || audio.state !== 'running' || !(hertz >= 20 && hertz < audio.sampleRate / 2)) return;
       const now = audio.currentTime;
       const offset = currentOffset();
       // A steady offset keeps back-to-back tones back to back; it follows the
-      // clocks only when they have drifted apart.
-      if (audioOffset === null || Math.abs(offset - audioOffset) > 0.005) audioOffset = offset;
+      // clocks only when they have drifted apart (currentTime moves in steps
+      // of a few milliseconds).
+      if (audioOffset === null || Math.abs(offset - audioOffset) > 0.01) audioOffset = offset;
       let when = wallStart + audioOffset + kLead;
       const end = when + wallLength;
       if (end <= now) return;
@@ -90,6 +99,8 @@ function cgaStart(factory) {
       oscillator.stop(end);
       record.at = when;
       record.ahead = when - now;
+      // From the machine's moment of the tone to its sound.
+      record.latency = when - (wallStart + offset) + (audio.outputLatency || audio.baseLatency || 0);
     },
     toggleFullscreen() {
       if (document.fullscreenElement) {
@@ -111,8 +122,12 @@ function cgaStart(factory) {
       shot.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
       shot.toBlob((blob) => save(blob, `${name}-${stamp()}.png`), 'image/png');
     },
+    // Copies the files to the browser's storage when they have changed
+    // (called every frame, so a file is kept moments after it is written).
     syncFiles() {
       if (!this.module) return;
+      const signature = filesSignature(this.module.FS);
+      if (signature === syncedSignature) return;
       if (syncing) {
         syncAgain = true;
         return;
@@ -121,6 +136,7 @@ function cgaStart(factory) {
       const module = this.module;
       module.FS.syncfs(false, (error) => {
         syncing = false;
+        if (!error) syncedSignature = signature;
         if (error) message(`cannot keep the files in the browser's storage: ${error}`);
         showDownload(module);
         if (syncAgain) {
@@ -189,9 +205,10 @@ function cgaStart(factory) {
   document.addEventListener('fullscreenchange', layout);
 
   // --- sound: browsers start it only after a click or a key
+  // Audio context time (when a tone can still be scheduled) less the page's
+  // clock: a tone the machine makes at wall moment W is scheduled at W plus
+  // this and heard the output's latency later.
   function currentOffset() {
-    const stampNow = audio.getOutputTimestamp ? audio.getOutputTimestamp() : null;
-    if (stampNow && stampNow.performanceTime > 0) return stampNow.contextTime - stampNow.performanceTime / 1000;
     return audio.currentTime - performance.now() / 1000;
   }
   function startSound() {
@@ -221,7 +238,11 @@ function cgaStart(factory) {
     if (volume) volume.gain.value = muted ? 0 : 0.1;
     $('mute').textContent = muted ? 'unmute' : 'mute';
   });
+  // Leaving the page: the files as they stand (the program is between two
+  // of its steps whenever the page's own code runs).
+  window.addEventListener('pagehide', () => page.syncFiles());
   document.addEventListener('visibilitychange', () => {
+    if (document.hidden) page.syncFiles();
     // The machine stands still while the page is hidden; so does its sound.
     if (!audio) return;
     if (document.hidden) audio.suspend();
@@ -245,6 +266,15 @@ function cgaStart(factory) {
     if (page.frontend) page.module.ccall('cga_browser_dismiss', null, ['number'], [page.frontend]);
     run();
   });
+  function filesSignature(FS) {
+    const entries = [];
+    for (const entry of FS.readdir('/data')) {
+      if (entry === '.' || entry === '..') continue;
+      const stat = FS.stat(`/data/${entry}`);
+      entries.push(`${entry}:${stat.size}:${stat.mtime.getTime()}`);
+    }
+    return entries.join('/');
+  }
   function showDownload(module) {
     if (!files[name]) return;
     const path = `/data/${files[name]}`;
@@ -291,7 +321,13 @@ function cgaStart(factory) {
       FS.syncfs(true, (error) => {
         if (error) message(`cannot read the files kept in the browser: ${error}`);
         FS.chdir('/data');
+        // A temporary of the programs' safe writer (".NAME.part") is a write
+        // that never finished: the file it was for is whole without it.
+        for (const entry of FS.readdir('/data')) {
+          if (/^\..+\.part$/.test(entry)) FS.unlink(`/data/${entry}`);
+        }
         page.keptFiles = FS.readdir('/data').filter((entry) => entry !== '.' && entry !== '..');
+        syncedSignature = filesSignature(FS);
         showDownload(module);
         resolve();
       });

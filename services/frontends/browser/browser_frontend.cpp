@@ -71,8 +71,6 @@ constexpr double kMaxLagUs = 100000;
 // While the machine is behind, the page is still given its turn this often,
 // so that it paints and takes events during a long computation.
 constexpr auto kMaxBusy = std::chrono::milliseconds(30);
-// How often the files (PLONT.DAT) are copied to the browser's storage.
-constexpr auto kSyncGap = std::chrono::seconds(2);
 // The screenshot: 4:3, twice the frame's width.
 constexpr int kShotWidth = 1408;
 constexpr int kShotHeight = 1152;
@@ -118,6 +116,9 @@ class BrowserFrontend final : public Frontend, public ToneListener {
     handled_frame_ = frame;
     deliver_keys(machine);
     show_frame(machine, frame);
+    // The page copies the files (PLONT.DAT) to the browser's storage when
+    // they have changed.
+    cga_js_sync_files();
     keep_pace(machine);
   }
 
@@ -203,7 +204,7 @@ class BrowserFrontend final : public Frontend, public ToneListener {
     machine.speaker().add_listener(this);
     show_frame(machine, machine.frame_count());
     clock_.anchor(machine.now_us());
-    last_yield_ = last_sync_ = Clock::now();
+    last_yield_ = Clock::now();
   }
 
   void deliver_keys(Machine& machine) {
@@ -224,10 +225,6 @@ class BrowserFrontend final : public Frontend, public ToneListener {
     for (;;) {
       if (cga_js_hidden()) pause_while_hidden(machine);
       const auto now = Clock::now();
-      if (now - last_sync_ > kSyncGap) {
-        cga_js_sync_files();
-        last_sync_ = now;
-      }
       const double ahead_ms = (due - clock_.machine_at(now)) / clock_.speed / 1000.0;
       if (ahead_ms < 1.0) {
         if (clock_.ahead_us(machine.now_us(), now) < -kMaxLagUs) clock_.anchor(machine.now_us());
@@ -277,7 +274,7 @@ class BrowserFrontend final : public Frontend, public ToneListener {
   std::deque<KeyCode> typed_;
   std::deque<KeyCode> pasted_;
   uint64_t next_paste_us_ = 0;
-  Clock::time_point last_yield_{}, last_sync_{};
+  Clock::time_point last_yield_{};
   bool ended_ = false;
   bool dismissed_ = false;
 
