@@ -4,8 +4,10 @@
 # Packages to build and run every program in every front-end.
 CGA_RUN_PACKAGES=(g++ cmake ninja-build pkg-config zlib1g-dev libpng-dev libcli11-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev console-data libsdl2-dev libchafa-dev libtermkey-dev)
-# And to run the tests: a real window under Xvfb, its screenshots, and tmux.
-CGA_TEST_PACKAGES=(xvfb xauth xdotool imagemagick tmux libx11-dev)
+# And to run the tests: a real window under Xvfb, its screenshots, and tmux;
+# the web build (emscripten, which runs on the image's own node) and its
+# pages in chromium.
+CGA_TEST_PACKAGES=(xvfb xauth xdotool imagemagick tmux libx11-dev emscripten chromium)
 
 cga_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 

@@ -15,9 +15,9 @@ echo "== the site's pages in chromium" >&2
 tests="$wasm/browser-tests"
 mkdir -p "$tests" || exit 1
 cp "$here/package.json" "$here/package-lock.json" "$here/pages.test.mjs" "$tests/" || exit 1
-if ! cmp -s "$here/package-lock.json" "$tests/node_modules/.package-lock.json" 2>/dev/null; then
+if ! cmp -s "$here/package-lock.json" "$tests/node_modules/.cga-installed-lock" 2>/dev/null; then
   (cd "$tests" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error) || exit 1
-  cp "$here/package-lock.json" "$tests/node_modules/.package-lock.json"
+  cp "$here/package-lock.json" "$tests/node_modules/.cga-installed-lock"
 fi
 CGA_SITE="$wasm/site" CGA_NATIVE_BIN="$native/bin" CGA_SOURCE_DIR="$root" \
   node --test --test-concurrency=1 "$tests/pages.test.mjs"
