@@ -83,12 +83,13 @@ function nativeFrames(program, keys, seconds) {
   return frames;
 }
 
-// An 8-bit RGB PNG (as the runner writes) as 0xRRGGBB pixels.
-function readPng(path) {
-  const bytes = readFileSync(path);
+// An 8-bit RGB or RGBA PNG, not interlaced (as the runner and the browser
+// write them): its size and 0xRRGGBB pixels.
+function decodePng(bytes) {
   let at = 8;
   let width = 0;
   let height = 0;
+  let channels = 0;
   const data = [];
   while (at < bytes.length) {
     const length = bytes.readUInt32BE(at);
@@ -97,23 +98,25 @@ function readPng(path) {
     if (type === 'IHDR') {
       width = body.readUInt32BE(0);
       height = body.readUInt32BE(4);
-      assert.equal(body[8], 8);
-      assert.equal(body[9], 2, 'an RGB picture');
+      assert.equal(body[8], 8, 'eight bits a sample');
+      assert.ok(body[9] === 2 || body[9] === 6, 'an RGB or RGBA picture');
+      assert.equal(body[12], 0, 'not interlaced');
+      channels = body[9] === 2 ? 3 : 4;
     } else if (type === 'IDAT') {
       data.push(body);
     }
     at += 12 + length;
   }
   const raw = inflateSync(Buffer.concat(data));
-  const stride = width * 3;
+  const stride = width * channels;
   const rows = Buffer.alloc(stride * height);
   for (let y = 0; y < height; y += 1) {
     const filter = raw[y * (stride + 1)];
     for (let x = 0; x < stride; x += 1) {
       const value = raw[y * (stride + 1) + 1 + x];
-      const left = x >= 3 ? rows[y * stride + x - 3] : 0;
+      const left = x >= channels ? rows[y * stride + x - channels] : 0;
       const up = y > 0 ? rows[(y - 1) * stride + x] : 0;
-      const corner = x >= 3 && y > 0 ? rows[(y - 1) * stride + x - 3] : 0;
+      const corner = x >= channels && y > 0 ? rows[(y - 1) * stride + x - channels] : 0;
       let predicted = 0;
       if (filter === 1) predicted = left;
       else if (filter === 2) predicted = up;
@@ -128,11 +131,19 @@ function readPng(path) {
       rows[y * stride + x] = (value + predicted) & 0xff;
     }
   }
-  assert.equal(width, kFrameWidth);
-  assert.equal(height, kFrameHeight);
   const pixels = new Uint32Array(width * height);
-  for (let i = 0; i < pixels.length; i += 1) pixels[i] = (rows[i * 3] << 16) | (rows[i * 3 + 1] << 8) | rows[i * 3 + 2];
-  return pixels;
+  for (let i = 0; i < pixels.length; i += 1) {
+    pixels[i] = (rows[i * channels] << 16) | (rows[i * channels + 1] << 8) | rows[i * channels + 2];
+  }
+  return { width, height, pixels };
+}
+
+// The runner's frame: 704 x 240 pixels.
+function readPng(path) {
+  const png = decodePng(readFileSync(path));
+  assert.equal(png.width, kFrameWidth);
+  assert.equal(png.height, kFrameHeight);
+  return png.pixels;
 }
 
 // --- the window's sharp scaling (services/frontends/window/sharp_scale.cpp), for the expected canvas
@@ -394,6 +405,72 @@ test('plont: PLONT.DAT is kept in the browser and survives a reload', async () =
     assert.deepEqual(Buffer.from(kept), native);
   } finally {
     await page.close();
+  }
+});
+
+// Types text as the browser's paste does.
+async function paste(page, text) {
+  await page.evaluate((pasted) => {
+    const data = new DataTransfer();
+    data.setData('text/plain', pasted);
+    document.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true }));
+  }, text);
+}
+
+test('grommelwick: pasted text is typed; the screenshot button saves the screen as a 4:3 PNG', async () => {
+  const frames = nativeFrames('grommelwick', 'docs/grommelwick.keys', 20);
+  const page = await openPage('grommelwick', '?speed=2');
+  try {
+    await waitForText(page, 'Enter Message ?', 15000);
+    await paste(page, 'Grommel\r\n');
+    await waitForText(page, 'Magnification ? ', 15000);
+    await paste(page, '4\n');
+    await expectCanvas(page, frames, 'grommelwick, pasted');
+    // What the page saves: the link it would click, caught.
+    await page.evaluate(() => {
+      window.saved = [];
+      HTMLAnchorElement.prototype.click = function keep() {
+        window.saved.push([this.download, this.href]);
+      };
+    });
+    await page.click('#screenshot');
+    await page.waitForFunction(() => window.saved.length > 0, { timeout: 10000 });
+    const [name, bytes] = await page.evaluate(async () => {
+      const [fileName, href] = window.saved[0];
+      return [fileName, Array.from(new Uint8Array(await (await fetch(href)).arrayBuffer()))];
+    });
+    assert.match(name, /^grommelwick-\d{8}-\d{6}\.png$/);
+    const shot = decodePng(Buffer.from(bytes));
+    assert.deepEqual([shot.width, shot.height], [1408, 1152]);
+    const same = frames.some((frame) => {
+      const expected = scaled(frame, 1408, 1152);
+      for (let i = 0; i < shot.pixels.length; i += 1) {
+        const p = shot.pixels[i];
+        if (expected[i * 4] !== p >> 16 || expected[i * 4 + 1] !== ((p >> 8) & 0xff) || expected[i * 4 + 2] !== (p & 0xff)) return false;
+      }
+      return true;
+    });
+    assert.ok(same, 'the screenshot is not the native frame, sharp-scaled to 1408x1152');
+  } finally {
+    await page.close();
+  }
+});
+
+test('touch screens: a row of the keys the program reads', async () => {
+  const page = await openPage('plont', '?touch=1&speed=2');
+  try {
+    assert.deepEqual(await page.$$eval('#touch button', (buttons) => buttons.map((b) => b.textContent)), ['space']);
+    await waitForText(page, 'Press space bar to continue...', 15000);
+    await page.click('#touch button');
+    await waitForText(page, 'Plonted back', 15000);
+  } finally {
+    await page.close();
+  }
+  const tumbrix = await openPage('tumbrix', '?touch=1');
+  try {
+    assert.deepEqual(await tumbrix.$$eval('#touch button', (buttons) => buttons.map((b) => b.textContent)), ['space', 'Q']);
+  } finally {
+    await tumbrix.close();
   }
 });
 
