@@ -456,6 +456,28 @@ test('grommelwick: pasted text is typed; the screenshot button saves the screen 
   }
 });
 
+test('tumbrix: the machine stands still while the page is hidden', async () => {
+  // The title stays 10 s of machine time: 2.5 s at speed 4, unless the
+  // page is hidden for 3 s of them.
+  const page = await openPage('tumbrix', '?speed=4');
+  try {
+    const started = Date.now();
+    const hide = (hidden) => page.evaluate((value) => {
+      Object.defineProperty(document, 'hidden', { value, configurable: true });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+    await hide(true);
+    await sleep(3000);
+    const text = await page.evaluate(() => window.cgaPage.screenText());
+    assert.ok(!text.includes('<Q> to quit'), 'the title went on while hidden');
+    await hide(false);
+    await waitForText(page, '<Q> to quit', 15000);
+    assert.ok(Date.now() - started > 4500, 'the title was shorter than its 2.5 s plus the 3 s hidden');
+  } finally {
+    await page.close();
+  }
+});
+
 test('touch screens: a row of the keys the program reads', async () => {
   const page = await openPage('plont', '?touch=1&speed=2');
   try {
