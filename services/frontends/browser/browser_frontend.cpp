@@ -83,7 +83,7 @@ double seconds_since_epoch_of(Clock::time_point t) {
   return std::chrono::duration<double>(t.time_since_epoch()).count();
 }
 
-// 0xRRGGBB pixels of a rectangle of `width` a row as the canvas's RGBA bytes.
+// A rectangle of 0xRRGGBB pixels (`stride` a row) as the canvas's RGBA bytes.
 void to_rgba(const std::vector<uint32_t>& pixels, int stride, const Rect& r, std::vector<uint8_t>& out) {
   out.resize(static_cast<size_t>(r.width) * r.height * 4);
   size_t i = 0;

@@ -52,7 +52,7 @@ function(cga_web_program name)
   target_link_libraries(${name}_web PRIVATE ${name}_program cga_runner)
   target_link_options(${name}_web PRIVATE ${cga_web_common}
     -sENVIRONMENT=web -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536 -sMODULARIZE=1 -sEXPORT_NAME=cgaProgram
-    -sINVOKE_RUN=0 -sEXIT_RUNTIME=0 -lidbfs.js -sMINIFY_HTML=0
+    -sINVOKE_RUN=0 -sEXIT_RUNTIME=0 -lidbfs.js
     "-sEXPORTED_RUNTIME_METHODS=['callMain','FS','IDBFS','ccall','UTF8ToString','stringToUTF8','lengthBytesUTF8']"
     "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free']")
   set_target_properties(${name}_web PROPERTIES OUTPUT_NAME ${name} SUFFIX .js
