@@ -249,7 +249,11 @@ function cgaStart(factory) {
     else audio.resume();
   });
 
-  // --- buttons
+  // --- buttons: none keeps the focus, so that Space and Enter go to the
+  // program and never press the last button clicked again
+  for (const button of document.querySelectorAll('#bar button')) {
+    button.addEventListener('click', () => button.blur());
+  }
   $('fullscreen').addEventListener('click', () => page.toggleFullscreen());
   $('screenshot').addEventListener('click', () => {
     if (page.frontend) page.module.ccall('cga_browser_screenshot', null, ['number'], [page.frontend]);
