@@ -46,9 +46,11 @@ endfunction()
 # build-wasm/web/NAME.js and NAME.wasm, the program of a web page (started by
 # the page, its files in the browser's IndexedDB, sleeping between frames).
 set(cga_web_common -sALLOW_MEMORY_GROWTH=1)
+set(cga_web_shims ${CMAKE_CURRENT_LIST_DIR}/getrandom.cpp)
 function(cga_web_program name)
+  target_sources(${name} PRIVATE ${cga_web_shims})
   target_link_options(${name} PRIVATE ${cga_web_common} -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1)
-  add_executable(${name}_web ${CMAKE_BINARY_DIR}/generated/${name}_main.cpp)
+  add_executable(${name}_web ${CMAKE_BINARY_DIR}/generated/${name}_main.cpp ${cga_web_shims})
   target_link_libraries(${name}_web PRIVATE ${name}_program cga_runner)
   target_link_options(${name}_web PRIVATE ${cga_web_common}
     -sENVIRONMENT=web -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536 -sMODULARIZE=1 -sEXPORT_NAME=cgaProgram
