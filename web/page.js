@@ -136,7 +136,9 @@ function cgaStart(factory) {
       const module = this.module;
       module.FS.syncfs(false, (error) => {
         syncing = false;
-        if (!error) syncedSignature = signature;
+        // Tried once for each change, failed or not: a storage that refuses
+        // (a private window's) is reported once, not every frame.
+        syncedSignature = signature;
         if (error) message(`cannot keep the files in the browser's storage: ${error}`);
         showDownload(module);
         if (syncAgain) {
