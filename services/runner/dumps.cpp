@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -16,25 +15,6 @@
 #include "display/display.h"
 
 namespace cga {
-
-namespace {
-
-std::string temporary_beside(const std::string& path) { return path + ".part"; }
-
-void commit_file(const std::string& temporary, const std::string& path) {
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  if (error) {
-    std::filesystem::remove(temporary, error);
-    throw std::runtime_error("cannot write " + path + ": " + error.message());
-  }
-}
-
-void put_le(std::string& out, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-}  // namespace
 
 std::string screen_text(const Machine& machine) {
   std::string out;
@@ -73,33 +53,6 @@ std::string state_json(const Machine& machine, const Runtime& runtime, const Run
   return j.dump(2) + "\n";
 }
 
-std::string tone_log(const Machine& machine) {
-  std::string out;
-  char line[96];
-  for (const Tone& tone : machine.speaker().tones()) {
-    std::snprintf(line, sizeof line, "%.6f %g %.6f\n", static_cast<double>(tone.start_us) / 1e6, tone.hertz,
-                  static_cast<double>(tone.length_us) / 1e6);
-    out += line;
-  }
-  return out;
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  const std::string temporary = temporary_beside(path);
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      throw std::runtime_error("cannot write " + path + ": the disk may be full");
-    }
-  }
-  commit_file(temporary, path);
-}
-
 void write_png(const std::string& path, const Machine& machine) {
 #ifdef CGA_NO_PNG
   // The web build has no libpng; its pages take screenshots of their own.
@@ -130,40 +83,6 @@ void write_png(const std::string& path, const Machine& machine) {
 #endif
 }
 
-void write_wav(const std::string& path, const Machine& machine) {
-  constexpr uint32_t kRate = 44100;
-  constexpr int16_t kAmplitude = 8000;
-  const auto& tones = machine.speaker().tones();
-  uint64_t end_us = machine.now_us();
-  for (const Tone& tone : tones) end_us = std::max(end_us, tone.end_us());
-  const auto samples = static_cast<size_t>(static_cast<double>(end_us) * kRate / 1e6);
-  std::vector<int16_t> pcm(samples, 0);
-  for (const Tone& tone : tones) {
-    const auto first = static_cast<size_t>(static_cast<double>(tone.start_us) * kRate / 1e6);
-    const auto last = std::min(samples, static_cast<size_t>(static_cast<double>(tone.end_us()) * kRate / 1e6));
-    for (size_t i = first; i < last; ++i) {
-      // The square wave's phase runs from the tone's start.
-      const double phase = std::fmod(static_cast<double>(i - first) * tone.hertz / kRate, 1.0);
-      pcm[i] = phase < 0.5 ? kAmplitude : static_cast<int16_t>(-kAmplitude);
-    }
-  }
-  std::string out = "RIFF";
-  const auto data_bytes = static_cast<uint32_t>(pcm.size() * 2);
-  put_le(out, 36 + data_bytes, 4);
-  out += "WAVEfmt ";
-  put_le(out, 16, 4);
-  put_le(out, 1, 2);          // PCM
-  put_le(out, 1, 2);          // mono
-  put_le(out, kRate, 4);
-  put_le(out, kRate * 2, 4);  // bytes a second
-  put_le(out, 2, 2);          // bytes a frame
-  put_le(out, 16, 2);         // bits a sample
-  out += "data";
-  put_le(out, data_bytes, 4);
-  for (int16_t s : pcm) put_le(out, static_cast<uint16_t>(s), 2);
-  write_file(path, out);
-}
-
 std::string write_numbered_screenshot(const std::string& folder, const std::string& name, const Machine& machine) {
   for (int n = 1; n < 1000; ++n) {
     char file[32];
@@ -180,11 +99,24 @@ std::string write_numbered_screenshot(const std::string& folder, const std::stri
 void write_snapshot(const std::string& folder, const std::string& name, const Machine& machine,
                     const Runtime& runtime, const RunStatus& status) {
   const std::string base = (std::filesystem::path(folder) / name).string();
-  write_file(base + ".txt", screen_text(machine));
   const auto& memory = machine.video().memory;
-  write_file(base + ".bin", std::string(memory.begin(), memory.end()));
-  write_file(base + ".json", state_json(machine, runtime, status));
-  write_png(base + ".png", machine);
+  // Each file is tried whatever became of the others; the first failure is
+  // the one reported.
+  std::string failure;
+  int failures = 0;
+  auto attempt = [&](auto&& write) {
+    try {
+      write();
+    } catch (const std::exception& e) {
+      if (failures++ == 0) failure = e.what();
+    }
+  };
+  attempt([&] { write_file(base + ".txt", screen_text(machine)); });
+  attempt([&] { write_file(base + ".bin", std::string(memory.begin(), memory.end())); });
+  attempt([&] { write_file(base + ".json", state_json(machine, runtime, status)); });
+  attempt([&] { write_png(base + ".png", machine); });
+  if (failures > 1) failure += " (and " + std::to_string(failures - 1) + " more of the snapshot)";
+  if (failures > 0) throw std::runtime_error(failure);
 }
 
 }  // namespace cga

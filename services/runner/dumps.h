@@ -1,10 +1,12 @@
 // What a run leaves behind: the screen as text, the video memory, the state
-// as JSON, the frame as PNG, the tone log and the speaker as a WAV file.
+// as JSON and the frame as PNG (the tone log and the WAV file are written
+// as the run goes: runner/tone_files.h).
 #pragma once
 
 #include <string>
 
 #include "machine/machine.h"
+#include "output/output_file.h"
 #include "runtime/runtime.h"
 
 namespace cga {
@@ -16,14 +18,11 @@ struct RunStatus {
 
 std::string screen_text(const Machine& machine);                 // UTF-8, a line a row
 std::string state_json(const Machine& machine, const Runtime& runtime, const RunStatus& status);
-std::string tone_log(const Machine& machine);
 
-// Each throws std::runtime_error with a one-line message when the file
-// cannot be written; a file is written beside its name and renamed into
-// place, so a failure never leaves half a file.
-void write_file(const std::string& path, const std::string& bytes);
+// Each throws std::runtime_error (OutputError) with a one-line message when
+// the file cannot be written; every file goes through the safe writer
+// (write_file, output/output_file.h), so a failure never leaves half a file.
 void write_png(const std::string& path, const Machine& machine);
-void write_wav(const std::string& path, const Machine& machine);
 // A screenshot the user asked for (F12): NAME-001.png, -002 and on in
 // `folder`, the first name not taken, so no earlier one is overwritten.
 // Returns the file's path.

@@ -19,13 +19,20 @@ const CLI::Validator kAboveZero(
     },
     "NUMBER > 0");
 
-}  // namespace
+// The speeds the pacing of the window and the terminal can keep: below a
+// millionth, one frame's wait no longer fits the clock's count of
+// nanoseconds; above a million, no computer keeps up and nothing is paced.
+const CLI::Validator kSpeedRange(
+    [](std::string& text) -> std::string {
+      char* end = nullptr;
+      const double value = std::strtod(text.c_str(), &end);
+      if (end == text.c_str() || *end != '\0' || !(value >= 1e-6 && value <= 1e6))
+        return "must be a number from 0.000001 to 1000000, not '" + text + "'";
+      return {};
+    },
+    "0.000001 TO 1000000");
 
-std::string command_name(const std::string& program_name) {
-  std::string lower;
-  for (char c : program_name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
+}  // namespace
 
 Options parse_options(const std::string& program_name, int argc, const char* const* argv) {
   Options o;
@@ -42,7 +49,7 @@ Options parse_options(const std::string& program_name, int argc, const char* con
       ->check(CLI::IsMember({"auto", "window", "terminal", "headless", "browser"}));
   app.add_option("--keys", o.keys_file, "key script to play")->check(CLI::ExistingFile);
   app.add_option("--speed", o.speed, "machine time per wall time in the window and the terminal")
-      ->check(kAboveZero);
+      ->check(kSpeedRange);
   app.add_option("--run-for", o.run_for, "stop after this many seconds of machine time (headless: 600)")
       ->check(kAboveZero);
   app.add_option("--out", o.out_dir, "folder for snapshots and screenshots")
@@ -54,7 +61,7 @@ Options parse_options(const std::string& program_name, int argc, const char* con
   app.add_option("--tones", o.tones, "at the end: the tones, a line each: start, hertz, length")->type_name("FILE");
   app.add_option("--wav", o.wav, "at the end: the speaker as a 44100 Hz WAV file")->type_name("FILE");
   app.add_option("--scale", o.scale, "window size, times 704 by 576")->check(kAboveZero);
-  app.add_flag("--mute", o.mute, "no sound in the window");
+  app.add_flag("--mute", o.mute, "no sound in the window or the terminal (nor the terminal's bell)");
   app.add_flag("--exit-at-end", o.exit_at_end, "close the window as soon as the program ends");
   app.add_option("--terminal-graphics", o.terminal_graphics, "auto, symbols, sixel or kitty")
       ->check(CLI::IsMember({"auto", "symbols", "sixel", "kitty"}));

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "runtime/runtime.h"
 #include "runtime/services.h"
@@ -41,10 +42,19 @@ std::string number_text(float value) {
     std::snprintf(buffer, sizeof buffer, "%sE%c%02d", mantissa.c_str(), exponent < 0 ? '-' : '+', std::abs(exponent));
     return buffer;
   }
-  // The digits before the point, counted against exact powers of ten (a
-  // logarithm's last bit differs between C libraries).
-  int integer_digits = 0;
-  for (double power = 1; rounded_magnitude >= power && integer_digits < 8; power *= 10) ++integer_digits;
+  // Digits before the point, counted from the first significant one: 0 for
+  // .1 to 1, -1 for .01 to .1, so that seven significant digits remain.
+  // Counted against powers of ten rather than with a logarithm, whose last
+  // bit differs between C libraries (.1 is the double that "%.6e" gives for
+  // it, and counts as a logarithm would count it).
+  int integer_digits = 1;
+  if (rounded_magnitude < 0.1) {
+    integer_digits = -1;
+  } else if (rounded_magnitude < 1) {
+    integer_digits = 0;
+  } else {
+    for (double power = 10; rounded_magnitude >= power && integer_digits < 8; power *= 10) ++integer_digits;
+  }
   std::snprintf(buffer, sizeof buffer, "%.*f", std::max(0, 7 - integer_digits), rounded);
   std::string text = trim_fraction(buffer);
   if (text.rfind("0.", 0) == 0) text.erase(0, 1);
@@ -77,7 +87,10 @@ std::optional<float> parse_number(const std::string& text) {
   }
   if (i != body.size()) return std::nullopt;
   const double value = std::strtod(body.c_str(), nullptr);
-  if (!std::isfinite(value) || std::fabs(value) > 3.4028234e38) return std::nullopt;
+  // Whatever rounds to a finite single-precision number is one: up to half
+  // a unit past the largest, where rounding would reach infinity.
+  const double limit = static_cast<double>(std::numeric_limits<float>::max()) + std::ldexp(1.0, 103);
+  if (!std::isfinite(value) || std::fabs(value) >= limit) return std::nullopt;
   return static_cast<float>(value);
 }
 

@@ -1,5 +1,7 @@
 #include "frontends/window/picture.h"
 
+#include "frontends/window/graphics_card.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -15,7 +17,8 @@ std::runtime_error sdl_failure(const std::string& what) {
 }
 
 // Whether SDL's OpenGL renderer draws on the processor (Mesa's llvmpipe and
-// the like, as under Xvfb): then the window's surface is cheaper.
+// the like, where the desktop could not tell beforehand): then the window's
+// surface is cheaper.
 bool software_opengl() {
   using GetString = const unsigned char* (*)(unsigned int);
   const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
@@ -34,7 +37,10 @@ Picture::Picture(const std::string& title, Size size) {
   const char* choice = SDL_getenv("CGA_WINDOW_RENDER");
   const std::string how = choice != nullptr ? choice : "";
   open_window(title, size);
-  if (how != "cpu" && start_renderer(how == "gpu")) {
+  // Where the desktop tells that OpenGL would be software, no renderer is
+  // tried at all; elsewhere the one renderer opened tells what it is.
+  const bool try_renderer = how == "gpu" || (how != "cpu" && graphics_card(window_) != GraphicsCard::absent);
+  if (try_renderer && start_renderer(how == "gpu")) {
     SDL_ShowWindow(window_);
     draw();  // black until the first frame
     return;
@@ -52,7 +58,6 @@ Picture::Picture(const std::string& title, Size size) {
   // its own (shared memory), far cheaper for the few rows that change.
   if (std::string(SDL_GetCurrentVideoDriver()) == "x11") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   how_ = "cpu";
-  pixels_.assign(static_cast<size_t>(kFrameWidth) * kFrameHeight, 0);
   SDL_ShowWindow(window_);
   draw();
 }
@@ -91,16 +96,21 @@ Picture::~Picture() {
   SDL_DestroyWindow(window_);
 }
 
-void Picture::show(const Frame& frame) {
+bool Picture::show(const Frame& frame, Rows may_differ) {
+  if (renderer_ == nullptr) return draw_on_cpu(frame.pixels, false, may_differ);
+  if (have_frame_ && frame.pixels == pixels_) return false;
   std::copy(frame.pixels.begin(), frame.pixels.end(), pixels_.begin());
   have_frame_ = true;
-  if (renderer_ == nullptr) return draw_on_cpu(false);
   SDL_UpdateTexture(frame_, nullptr, pixels_.data(), kFrameWidth * static_cast<int>(sizeof(uint32_t)));
   draw();
+  return true;
 }
 
 void Picture::redraw() {
-  if (renderer_ == nullptr) return draw_on_cpu(true);
+  if (renderer_ == nullptr) {
+    draw_on_cpu(scaler_.frame(), true);
+    return;
+  }
   // Some renderers lose their textures' contents with the device.
   SDL_UpdateTexture(frame_, nullptr, pixels_.data(), kFrameWidth * static_cast<int>(sizeof(uint32_t)));
   draw();
@@ -140,14 +150,14 @@ void Picture::enlarge_on_cpu(int factor_x, int factor_y) {
   SDL_UpdateTexture(enlarged_, nullptr, cpu_enlarged_.data(), static_cast<int>(width * sizeof(uint32_t)));
 }
 
-void Picture::draw_on_cpu(bool whole) {
+bool Picture::draw_on_cpu(const std::vector<uint32_t>& frame, bool whole, Rows may_differ) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
-  if (surface == nullptr) return;
+  if (surface == nullptr) return false;
   const Size size{surface->w, surface->h};
   if (!(scaler_.size() == size)) scaler_.resize(size);
-  Rect changed = scaler_.update(pixels_);
+  Rect changed = scaler_.update(frame, may_differ);
   if (whole) changed = {0, 0, size.width, size.height};
-  if (changed.empty()) return;
+  if (changed.empty()) return false;
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
   const auto stride = static_cast<size_t>(size.width);
   const uint32_t* from = scaler_.pixels().data() + static_cast<size_t>(changed.y) * stride + changed.x;
@@ -158,10 +168,14 @@ void Picture::draw_on_cpu(bool whole) {
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   const SDL_Rect rect{changed.x, changed.y, changed.width, changed.height};
   SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+  return true;
 }
 
 void Picture::draw() {
-  if (renderer_ == nullptr) return draw_on_cpu(true);
+  if (renderer_ == nullptr) {
+    draw_on_cpu(scaler_.frame(), true);
+    return;
+  }
   int out_width = 0, out_height = 0;
   SDL_GetRendererOutputSize(renderer_, &out_width, &out_height);
   const Layout layout = fit_picture({out_width, out_height});

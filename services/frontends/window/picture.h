@@ -28,14 +28,16 @@ class Picture {
   Picture(const Picture&) = delete;
   Picture& operator=(const Picture&) = delete;
 
-  // Shows a new frame.
-  void show(const Frame& frame);
+  // Shows a frame; false if it is the one shown already. Rows outside
+  // `may_differ` are known to be as in the frame shown before.
+  bool show(const Frame& frame, Rows may_differ = {});
   // Draws the last frame again (the window was resized or uncovered).
   void redraw();
   void toggle_fullscreen();
   void set_title(const std::string& title);
   void hide();
   Uint32 window_id() const { return SDL_GetWindowID(window_); }
+  SDL_Window* window() const { return window_; }
   // "gpu (opengl)", "cpu": how it draws, for the figures of CGA_WINDOW_STATS.
   const std::string& how() const { return how_; }
 
@@ -43,7 +45,7 @@ class Picture {
   void open_window(const std::string& title, Size size);
   bool start_renderer(bool even_in_software);
   void draw();
-  void draw_on_cpu(bool whole);
+  bool draw_on_cpu(const std::vector<uint32_t>& frame, bool whole, Rows may_differ = {});
   SDL_Texture* enlarged_texture(int factor_x, int factor_y);
   void enlarge_on_cpu(int factor_x, int factor_y);
 
@@ -54,7 +56,7 @@ class Picture {
   int enlarged_x_ = 0, enlarged_y_ = 0;
   bool render_targets_ = true;       // else the enlarging is done here, on the CPU
   int max_texture_width_ = 0, max_texture_height_ = 0;
-  std::vector<uint32_t> pixels_;     // the last frame, 0xRRGGBB
+  std::vector<uint32_t> pixels_;     // the last frame, 0xRRGGBB (the renderer's; the scaler keeps its own)
   std::vector<uint32_t> cpu_enlarged_;
   bool have_frame_ = false;
   SharpScaler scaler_;               // without a renderer

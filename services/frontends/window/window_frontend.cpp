@@ -17,6 +17,8 @@
 #include <stdexcept>
 
 #include "display/display.h"
+#include "frontends/window/blinking.h"
+#include "frontends/window/event_watch.h"
 #include "frontends/window/keys.h"
 #include "frontends/window/layout.h"
 #include "frontends/window/picture.h"
@@ -134,9 +136,10 @@ class WindowFrontend final : public Frontend {
 
   ~WindowFrontend() override {
     if (stats_)
-      std::fprintf(stderr, "%s: window: first frame at %.6f (epoch seconds); %llu frames shown; drawn by %s\n",
-                   name_.c_str(), first_frame_epoch_, static_cast<unsigned long long>(frames_shown_),
-                   picture_.how().c_str());
+      std::fprintf(stderr,
+                   "%s: window: first frame at %.6f (epoch seconds); %llu frames made, %llu shown; drawn by %s\n",
+                   name_.c_str(), first_frame_epoch_, static_cast<unsigned long long>(frames_.rendered()),
+                   static_cast<unsigned long long>(frames_shown_), picture_.how().c_str());
   }
 
   void on_time(Machine& machine) override {
@@ -147,16 +150,24 @@ class WindowFrontend final : public Frontend {
       anchor(machine.now_us());
     }
     stop_if_signalled();
-    take_events(machine);
-    if (sound_) sound_->add(machine.speaker().tones());
     type_pasted(machine);
-    keep_pace(machine);
+    // The rest once a machine frame: a program polling the keyboard calls
+    // here many times a frame, and reading the desktop's events each time
+    // was most of what a prompt cost.
+    if (machine.frame_count() == paced_frame_) return;
+    paced_frame_ = machine.frame_count();
+    if (sound_) {
+      listen(machine);
+      sound_->idle();
+    }
+    // Events are read after the sleep, or now where there was none.
+    if (!keep_pace(machine) && event_watch_.maybe_pending()) take_events(machine);
     show_frame(machine, machine.frame_count());
   }
 
   void at_end(Machine& machine, const RunEnd& end) override {
     if (!clock_.started) anchor(machine.now_us());
-    if (sound_) sound_->add(machine.speaker().tones());
+    if (sound_) listen(machine);
     // Stopped from outside (closed, a signal, --run-for): nothing more to show.
     if (end.exit_status == kExitClosed || end.exit_status == kExitRunFor || end.exit_status >= 128) return;
     try {
@@ -186,19 +197,28 @@ class WindowFrontend final : public Frontend {
 
   // Sleeps until the wall clock reaches the start of the machine's current
   // frame, so that machine time is never more than about a frame ahead and
-  // every frame is shown at its own moment.
-  void keep_pace(Machine& machine) {
+  // every frame is shown at its own moment. Returns whether it slept (and
+  // read the events after). The sleep ends early once a frame for the
+  // desktop's events, which are read then and after the rest of it; where
+  // none came they are not read at all.
+  bool keep_pace(Machine& machine) {
     const double due = frame_start_us(machine.now_us());
-    for (;;) {
+    bool woken = false;
+    for (bool slept = false;; slept = true) {
       const auto now = WallClock::Clock::now();
       const double ahead = (due - clock_.machine_at(now)) / clock_.speed;
       if (ahead <= 0) {
         if (clock_.ahead_us(machine.now_us(), now) < -kMaxLagUs) anchor(machine.now_us());
-        return;
+        return slept;
       }
-      sleep_us(std::min(ahead, kMaxSleepUs));
+      bool events = true;
+      if (woken) {
+        sleep_us(std::min(ahead, kMaxSleepUs));
+      } else {
+        events = woken = event_watch_.wait(std::min(ahead, kMaxSleepUs));
+      }
       stop_if_signalled();
-      take_events(machine);
+      if (events) take_events(machine);
     }
   }
 
@@ -208,15 +228,21 @@ class WindowFrontend final : public Frontend {
     const auto now = WallClock::Clock::now();
     if (frames_shown_ > 0 && now - last_shown_ < kMinFrameGap) return;  // a later call shows it
     checked_frame_ = frame;
-    // Blinking text and the cursor change only with frame / 8.
-    const uint64_t phase = frame / kCursorBlinkFrames;
-    if (frames_shown_ > 0 && phase == shown_phase_ && same_picture(machine.video(), shown_video_)) return;
-    render(machine.video(), frame, scratch_);
-    shown_video_ = machine.video();
+    // A frame is made only when the adapter's state changed or the blink
+    // phase of something shown did. (Where the adapter counts its changes,
+    // comparing that count replaces comparing the state.)
+    const bool same_state = looked_ && same_picture(machine.video(), shown_video_);
+    if (!same_state) {
+      looked_ = true;
+      shown_video_ = machine.video();
+      blinking_ = what_blinks(shown_video_);
+      frames_.forget();
+    }
+    const uint64_t phase = blink_phase(blinking_, frame);
+    if (same_state && phase == shown_phase_) return;
     shown_phase_ = phase;
-    if (frames_shown_ > 0 && scratch_ == shown_) return;
-    std::swap(scratch_, shown_);
-    picture_.show(shown_);
+    const Frame& picture = frames_.at(shown_video_, frame, blinking_);
+    if (!picture_.show(picture, frames_.changed_rows()) && frames_shown_ > 0) return;
     last_shown_ = now;
     if (frames_shown_++ == 0) first_frame_epoch_ = epoch_seconds();
   }
@@ -309,7 +335,10 @@ class WindowFrontend final : public Frontend {
       const uint64_t frame = std::max(Machine::frame_at(static_cast<uint64_t>(std::max(now_us, 0.0))),
                                       machine.frame_count());
       show_frame(machine, frame);
-      if (sound_) sound_->add(machine.speaker().tones());
+      if (sound_) {
+        listen(machine);
+        sound_->idle();
+      }
       // Wake for the next blink phase.
       const double next_phase_us =
           static_cast<double>((frame / kCursorBlinkFrames + 1) * kCursorBlinkFrames) * Machine::kFrameMicroseconds;
@@ -322,7 +351,7 @@ class WindowFrontend final : public Frontend {
   void play_out(const Machine& machine) {
     if (!sound_) return;
     uint64_t last_end = 0;
-    for (const Tone& tone : machine.speaker().tones()) last_end = std::max(last_end, tone.end_us());
+    last_end = machine.speaker().busy_until();
     // Should the device stop taking sound, give up a little after the end.
     const double give_up_us = static_cast<double>(last_end) + 500000.0 * clock_.speed;
     while (!sound_->played_past(last_end) && clock_.machine_now() < give_up_us) {
@@ -339,7 +368,15 @@ class WindowFrontend final : public Frontend {
   std::string name_;
   SdlVideo video_;
   Picture picture_;
+  EventWatch event_watch_{picture_.window()};
   std::unique_ptr<Sound> sound_;
+  // The sound hears the speaker's tones from the first moment on.
+  void listen(Machine& machine) {
+    if (listening_) return;
+    machine.speaker().add_listener(sound_.get());
+    listening_ = true;
+  }
+  bool listening_ = false;
   StopSignals signals_;
   WallClock clock_;
   bool text_follows_ = true;
@@ -349,10 +386,13 @@ class WindowFrontend final : public Frontend {
   bool dismissed_ = false;
 
   // What is shown.
+  uint64_t paced_frame_ = ~0ull;
   uint64_t checked_frame_ = ~0ull;
-  uint64_t shown_phase_ = 0;
+  bool looked_ = false;
   VideoAdapter shown_video_;
-  Frame shown_, scratch_;
+  Blinking blinking_ = Blinking::nothing;
+  uint64_t shown_phase_ = 0;
+  BlinkFrames frames_;
   WallClock::Clock::time_point last_shown_{};
   uint64_t frames_shown_ = 0;
   bool stats_ = false;
