@@ -16,6 +16,9 @@ CGA_TEST_PACKAGES+=(ffmpeg)
 CGA_TEST_PACKAGES+=(clang libclang-rt-14-dev libfuzzer-14-dev)
 # And to check the install and the .deb with Debian's own tools.
 CGA_TEST_PACKAGES+=(dpkg-dev file lintian desktop-file-utils appstream man-db)
+# And the web build (emscripten, which runs on the image's own node) and its
+# pages in chromium.
+CGA_TEST_PACKAGES+=(emscripten chromium)
 
 cga_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 

@@ -67,10 +67,11 @@ Options parse_options(const std::string& program_name, int argc, const char* con
   const std::map<std::string, FrontendKind> kinds = {{"auto", FrontendKind::automatic},
                                                      {"window", FrontendKind::window},
                                                      {"terminal", FrontendKind::terminal},
-                                                     {"headless", FrontendKind::headless}};
+                                                     {"headless", FrontendKind::headless},
+                                                     {"browser", FrontendKind::browser}};
   std::string frontend = "auto";
-  app.add_option("--frontend", frontend, "auto, window, terminal or headless")
-      ->check(CLI::IsMember({"auto", "window", "terminal", "headless"}));
+  app.add_option("--frontend", frontend, "auto, window, terminal or headless (browser: in the web build's pages)")
+      ->check(CLI::IsMember({"auto", "window", "terminal", "headless", "browser"}));
   app.add_option("--keys", o.keys_file, "key script to play")->check(CLI::ExistingFile);
   app.add_option("--speed", o.speed, "machine time per wall time in the window and the terminal")
       ->check(kSpeedRange);

@@ -6,7 +6,7 @@
 
 namespace cga {
 
-enum class FrontendKind { automatic, window, terminal, headless };
+enum class FrontendKind { automatic, window, terminal, headless, browser };
 
 struct Options {
   FrontendKind frontend = FrontendKind::automatic;

@@ -28,18 +28,19 @@ bool display_present() {
 
 bool terminals() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
 
-// The front-ends to try, in order: the one asked for, or for auto the window
-// where a display is, then the terminal where both streams are terminals,
-// then headless.
+// The front-ends to try, in order: the one asked for, or for auto the
+// browser in the web build's pages, the window where a display is, then the
+// terminal where both streams are terminals, then headless.
 std::vector<FrontendKind> candidates(FrontendKind asked) {
   if (asked != FrontendKind::automatic) return {asked};
-  return {FrontendKind::window, FrontendKind::terminal, FrontendKind::headless};
+  return {FrontendKind::browser, FrontendKind::window, FrontendKind::terminal, FrontendKind::headless};
 }
 
 // Whether auto tries `kind` here. Asked only when its turn comes, and the
 // cheap tests first: a front-end's module is opened only when the ones
 // before it were not used.
 bool worth_trying(FrontendKind kind) {
+  if (kind == FrontendKind::browser) return browser_frontend_available();
   if (kind == FrontendKind::window) return display_present() && window_frontend_available();
   if (kind == FrontendKind::terminal) return terminals() && terminal_frontend_available();
   return true;
@@ -48,6 +49,7 @@ bool worth_trying(FrontendKind kind) {
 std::unique_ptr<Frontend> make_frontend(FrontendKind kind, const Options& options, const char* title) {
   if (kind == FrontendKind::window) return make_window_frontend(options, title);
   if (kind == FrontendKind::terminal) return make_terminal_frontend(options, title);
+  if (kind == FrontendKind::browser) return make_browser_frontend(options);
   return make_headless_frontend(options);
 }
 
