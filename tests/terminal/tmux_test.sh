@@ -4,6 +4,7 @@
 # colours, and the shell shows how the terminal was left.
 set -u
 unset TMUX  # a tmux of our own, even when the tests run inside one
+unset XTERM_VERSION  # inside tmux, whatever terminal runs the tests
 program=$1
 bin=$(dirname "$program")/../bin  # the programs themselves, for the common sizes
 socket="cga-terminal-test-$$"
