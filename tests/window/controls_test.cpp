@@ -304,9 +304,13 @@ TEST_F(Controls, SpeedStepsAndFastForward) {
   xdotool("key ctrl+F12");
   EXPECT_TRUE(runs_at(2.0, 0.1, measured)) << measured;
   xdotool("key ctrl+F12");
-  if (!kSlowBuild) EXPECT_TRUE(runs_at(4.0, 0.1, measured)) << measured;
+  if (!kSlowBuild) {
+    EXPECT_TRUE(runs_at(4.0, 0.1, measured)) << measured;
+  }
   xdotool("key ctrl+F12");
-  if (!kSlowBuild) EXPECT_TRUE(runs_at(8.0, 0.1, measured)) << measured;
+  if (!kSlowBuild) {
+    EXPECT_TRUE(runs_at(8.0, 0.1, measured)) << measured;
+  }
   xdotool("key ctrl+F12");  // as fast as it goes
   EXPECT_GT(rate(1.5), kSlowBuild ? 2.0 : 9.0);
   xdotool("key ctrl+F11 ctrl+F11 ctrl+F11 ctrl+F11");  // 8x, 4x, 2x, 1x
