@@ -20,8 +20,11 @@ struct Ran {
   std::string err;
 };
 
+// Under the sanitizers, SDL's system libraries hold memory to the end of
+// the process, which would read as leaks (the window tests do the same).
 Ran run_shell(const std::string& command, const std::string& folder) {
-  const int raw = std::system((command + " >/dev/null 2>" + folder + "/err.txt").c_str());
+  const std::string line = "env ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\" " + command;
+  const int raw = std::system((line + " >/dev/null 2>" + folder + "/err.txt").c_str());
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test::read_file(folder + "/err.txt")};
 }
 
