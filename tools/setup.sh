@@ -3,9 +3,13 @@
 
 # Packages to build and run every program in every front-end.
 CGA_RUN_PACKAGES=(g++ cmake ninja-build pkg-config zlib1g-dev libpng-dev libcli11-dev nlohmann-json3-dev
-  libgtest-dev libgmock-dev libbenchmark-dev console-data libsdl2-dev libchafa-dev libtermkey-dev)
+  libgtest-dev libgmock-dev libbenchmark-dev console-data libsdl2-dev libchafa-dev libtermkey-dev libx11-dev
+  xdg-user-dirs)
 # And to run the tests: a real window under Xvfb, its screenshots, and tmux.
-CGA_TEST_PACKAGES=(xvfb xauth xdotool imagemagick tmux libx11-dev)
+CGA_TEST_PACKAGES=(xvfb xauth xdotool imagemagick tmux libx11-dev python3 python3-pyte xterm x11-utils xclip openbox
+  x11-xkb-utils)
+# And the fuzzers: clang with libFuzzer and its sanitizers.
+CGA_TEST_PACKAGES+=(clang libclang-rt-14-dev libfuzzer-14-dev)
 
 cga_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
@@ -32,12 +36,38 @@ cga_require() {
 }
 
 # cga_build DIR TARGET [CMAKE OPTIONS...]: configures DIR once, then builds
-# what TARGET (all: everything) needs that is out of date.
+# what TARGET (all: everything) needs that is out of date. With cga_quiet=1
+# (./run) the build's output goes to DIR/build.log and is shown only when the
+# build fails; a terminal sees one progress line while it works, then
+# nothing, so that the program's own screen starts clean.
 cga_build() {
   local dir="$1" target="$2"
   shift 2
-  if [ ! -f "$dir/build.ninja" ]; then
-    cmake -S "$cga_root" -B "$dir" -G Ninja "$@" >&2 || exit 1
+  if [ "${cga_quiet:-0}" != 1 ]; then
+    if [ ! -f "$dir/build.ninja" ]; then
+      cmake -S "$cga_root" -B "$dir" -G Ninja "$@" >&2 || exit 1
+    fi
+    cmake --build "$dir" --target "$target" >&2 || exit 1
+    return 0
   fi
-  cmake --build "$dir" --target "$target" >&2 || exit 1
+  mkdir -p "$dir"
+  local log="$dir/build.log" status=0
+  : >"$log"
+  if [ ! -f "$dir/build.ninja" ]; then
+    [ -t 2 ] && printf 'configuring the build...' >&2
+    cmake -S "$cga_root" -B "$dir" -G Ninja "$@" >>"$log" 2>&1 || status=$?
+  fi
+  if [ "$status" -eq 0 ]; then
+    # Whether anything is out of date, without building: a dry run.
+    if ! ninja -C "$dir" -n "$target" 2>/dev/null | grep -q "no work to do"; then
+      [ -t 2 ] && printf '\r\033[Kbuilding %s...' "$target" >&2
+      cmake --build "$dir" --target "$target" >>"$log" 2>&1 || status=$?
+    fi
+  fi
+  [ -t 2 ] && printf '\r\033[K' >&2
+  if [ "$status" -ne 0 ]; then
+    cat "$log" >&2
+    echo "the build failed (its output is in $log)" >&2
+    exit 1
+  fi
 }

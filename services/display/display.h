@@ -48,7 +48,19 @@ struct TextCell {
   int background = 0;
   bool hidden = false;
 };
-TextCell text_cell(const VideoAdapter& video, int row, int column, uint64_t frame_count);
+// Inline: the picture, the text reader and the terminal read every cell of
+// a screen through it, and a game reads a cell at every step of its ball.
+inline TextCell text_cell(const VideoAdapter& video, int row, int column, uint64_t frame_count) {
+  TextCell cell;
+  cell.address = static_cast<uint16_t>((video.start_address() + row * video.crtc[1] + column) & 0x3FFF);
+  cell.code = video.memory[(cell.address * 2) & 0x3FFF];
+  const uint8_t attr = video.memory[(cell.address * 2 + 1) & 0x3FFF];
+  const bool blink_enabled = video.mode_control & mode_bits::blink;
+  cell.foreground = attr & 0x0F;
+  cell.background = blink_enabled ? (attr >> 4) & 0x07 : (attr >> 4) & 0x0F;
+  cell.hidden = blink_enabled && (attr & 0x80) && (frame_count / kBlinkFrames) % 2 == 1;
+  return cell;
+}
 
 // The text geometry the CRT controller defines: columns from R1, rows from R6.
 struct TextGeometry {
@@ -63,7 +75,14 @@ TextGeometry text_geometry(const VideoAdapter& video);
 std::vector<std::string> screen_rows(const VideoAdapter& video);
 
 // The character code shown at `row`, `column` (from 0), as screen_rows reads it.
-int screen_code(const VideoAdapter& video, int row, int column);
+int graphics_screen_code(const VideoAdapter& video, int row, int column);
+inline int screen_code(const VideoAdapter& video, int row, int column) {
+  if (!video.graphics()) return text_cell(video, row, column, 0).code;
+  return graphics_screen_code(video, row, column);
+}
+// The rows screen_rows gives: 40 or 80 columns by 25 in the graphics modes,
+// the CRT controller's geometry in the text mode.
+TextGeometry screen_text_geometry(const VideoAdapter& video);
 
 // The code of the glyph drawn by these 8 rows of pixels, or -1.
 int match_glyph(const std::array<uint8_t, 8>& rows);

@@ -115,18 +115,6 @@ void draw_graphics_line(const VideoAdapter& v, int row, int line, uint32_t* out,
 
 }  // namespace
 
-TextCell text_cell(const VideoAdapter& v, int row, int column, uint64_t frame_count) {
-  TextCell cell;
-  cell.address = static_cast<uint16_t>((v.start_address() + row * v.crtc[1] + column) & 0x3FFF);
-  cell.code = v.memory[(cell.address * 2) & 0x3FFF];
-  const uint8_t attr = v.memory[(cell.address * 2 + 1) & 0x3FFF];
-  const bool blink_enabled = v.mode_control & mode_bits::blink;
-  cell.foreground = attr & 0x0F;
-  cell.background = blink_enabled ? (attr >> 4) & 0x07 : (attr >> 4) & 0x0F;
-  cell.hidden = blink_enabled && (attr & 0x80) && (frame_count / kBlinkFrames) % 2 == 1;
-  return cell;
-}
-
 TextGeometry text_geometry(const VideoAdapter& video) {
   // The vertical counter starts over after R4 + 1 rows, however many R6 asks for.
   const int rows_total = (video.crtc[4] & 0x7F) + 1;

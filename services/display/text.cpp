@@ -1,4 +1,5 @@
-#include <unordered_map>
+#include <array>
+#include <cstdint>
 
 #include "display/display.h"
 #include "display/font.h"
@@ -13,48 +14,95 @@ uint64_t pack(const std::array<uint8_t, 8>& rows) {
   return key;
 }
 
-const std::unordered_map<uint64_t, int>& glyph_index() {
-  static const std::unordered_map<uint64_t, int> index = [] {
-    std::unordered_map<uint64_t, int> out;
+// The glyphs by their 8 rows, in a small open-addressed table: a cell is
+// looked up at every change of a graphics screen that wait-text watches.
+class GlyphIndex {
+ public:
+  GlyphIndex() {
     // Lowest code wins where glyphs repeat; blanks (0, 32, 255) read as 32.
-    for (int code = 255; code >= 0; --code) out[pack(kFont[code])] = code;
-    out[0] = 32;
-    return out;
+    for (int code = 0; code < 256; ++code) {
+      const uint64_t key = pack(kFont[code]);
+      if (key != 0) insert(key, code);
+    }
+  }
+  int find(uint64_t key) const {
+    for (size_t slot = hash(key);; slot = (slot + 1) % kSlots) {
+      if (codes_[slot] < 0) return -1;
+      if (keys_[slot] == key) return codes_[slot];
+    }
+  }
+
+ private:
+  static constexpr size_t kSlots = 1024;  // at most 255 glyphs: short probes
+  static size_t hash(uint64_t key) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 54); }
+  void insert(uint64_t key, int code) {
+    size_t slot = hash(key);
+    while (codes_[slot] >= 0) {
+      if (keys_[slot] == key) return;
+      slot = (slot + 1) % kSlots;
+    }
+    keys_[slot] = key;
+    codes_[slot] = static_cast<int16_t>(code);
+  }
+  std::array<uint64_t, kSlots> keys_{};
+  std::array<int16_t, kSlots> codes_ = [] {
+    std::array<int16_t, kSlots> empty{};
+    empty.fill(-1);
+    return empty;
   }();
-  return index;
-}
+};
 
 // The 8x8 cell of the graphics screen at text row `row`, column `column`
-// (from 0), each pixel lit when it is not 0.
-std::array<uint8_t, 8> graphics_cell(const VideoAdapter& v, int row, int column) {
-  std::array<uint8_t, 8> rows{};
-  const int bits = v.hires_graphics() ? 1 : 2;
-  for (int line = 0; line < 8; ++line) {
-    uint8_t lit = 0;
-    for (int px = 0; px < 8; ++px)
-      if (v.pixel(column * 8 + px, row * 8 + line, bits) != 0) lit |= static_cast<uint8_t>(0x80 >> px);
-    rows[static_cast<size_t>(line)] = lit;
+// (from 0) as the glyph key: its 8 lines from the top, a byte each, a bit
+// lit where the pixel is not 0. A line is a byte of memory in 640x200, two
+// (four pixels of two bits each) in 320x200.
+// Which of a 320x200 byte's four pixels are lit, as four bits.
+constexpr std::array<uint8_t, 256> kLitPixels = [] {
+  std::array<uint8_t, 256> out{};
+  for (int byte = 0; byte < 256; ++byte)
+    for (int px = 0; px < 4; ++px)
+      if ((byte >> (6 - 2 * px)) & 3) out[static_cast<size_t>(byte)] |= static_cast<uint8_t>(8 >> px);
+  return out;
+}();
+
+uint64_t graphics_cell(const VideoAdapter& v, int row, int column) {
+  // Even lines in the first bank, odd ones in the second, 80 bytes a line.
+  const uint8_t* even = v.memory.bytes().data() + row * 4 * 80;
+  const uint8_t* odd = even + 0x2000;
+  uint64_t key = 0;
+  if (v.hires_graphics()) {
+    for (int k = 0; k < 4; ++k) key = (key << 16) | static_cast<uint64_t>(even[k * 80 + column]) << 8 | odd[k * 80 + column];
+    return key;
   }
-  return rows;
+  const auto lit = [column](const uint8_t* line) -> uint64_t {
+    return static_cast<uint64_t>(kLitPixels[line[column * 2]] << 4 | kLitPixels[line[column * 2 + 1]]);
+  };
+  for (int k = 0; k < 4; ++k) key = (key << 16) | lit(even + k * 80) << 8 | lit(odd + k * 80);
+  return key;
+}
+
+int match_key(uint64_t key) {
+  if (key == 0) return ' ';  // most cells of a picture: nothing to look up
+  static const GlyphIndex index;
+  return index.find(key);
 }
 
 }  // namespace
 
-int match_glyph(const std::array<uint8_t, 8>& rows) {
-  const auto& index = glyph_index();
-  const auto it = index.find(pack(rows));
-  return it == index.end() ? -1 : it->second;
-}
+int match_glyph(const std::array<uint8_t, 8>& rows) { return match_key(pack(rows)); }
 
-int screen_code(const VideoAdapter& v, int row, int column) {
-  if (!v.graphics()) return text_cell(v, row, column, 0).code;
-  const int code = match_glyph(graphics_cell(v, row, column));
+int graphics_screen_code(const VideoAdapter& v, int row, int column) {
+  const int code = match_key(graphics_cell(v, row, column));
   return code < 0 ? ' ' : code;
 }
 
-std::vector<std::string> screen_rows(const VideoAdapter& v) {
+TextGeometry screen_text_geometry(const VideoAdapter& v) {
   // The graphics modes show 25 rows of 8x8 cells, 40 or 80 a row.
-  const TextGeometry g = v.graphics() ? TextGeometry{v.hires_graphics() ? 80 : 40, 25} : text_geometry(v);
+  return v.graphics() ? TextGeometry{v.hires_graphics() ? 80 : 40, 25} : text_geometry(v);
+}
+
+std::vector<std::string> screen_rows(const VideoAdapter& v) {
+  const TextGeometry g = screen_text_geometry(v);
   std::vector<std::string> out;
   for (int row = 0; row < g.rows; ++row) {
     std::string text(static_cast<size_t>(g.columns), ' ');

@@ -7,7 +7,6 @@ namespace cga {
 void Speaker::play(uint64_t start_us, uint64_t length_us, double hertz) {
   start_us = std::max(start_us, busy_until_);
   const Tone tone{start_us, length_us, hertz};
-  tones_.push_back(tone);
   busy_until_ = tone.end_us();
   for (ToneListener* listener : listeners_) listener->on_tone(tone);
 }

@@ -28,17 +28,16 @@ class Speaker {
   static constexpr double kTickSeconds = 65536.0 / kTimerHz;
 
   // Starts a tone at `start_us`; tones never overlap, the caller waits for
-  // `busy_until()` first.
+  // `busy_until()` first. The speaker keeps no tones: its listeners take
+  // each one as it is made (a run can be as long as it likes).
   void play(uint64_t start_us, uint64_t length_us, double hertz);
   uint64_t busy_until() const { return busy_until_; }
-  const std::vector<Tone>& tones() const { return tones_; }
 
   // A listener hears every tone played from now on, until it is removed.
   void add_listener(ToneListener* listener);
   void remove_listener(ToneListener* listener);
 
  private:
-  std::vector<Tone> tones_;
   std::vector<ToneListener*> listeners_;
   uint64_t busy_until_ = 0;
 };

@@ -6,9 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "machine/video_memory.h"
+
 namespace cga {
 
-inline constexpr int kVideoMemorySize = 0x4000;  // 16 KiB at segment B800
 inline constexpr int kCrtcRegisterCount = 18;     // R0 to R17
 
 // Mode control register (3D8) bits.
@@ -25,7 +26,7 @@ inline constexpr uint8_t blink = 0x20;       // attribute bit 7 blinks (0: brigh
 enum class VideoMode { text40, text80, graphics320, graphics640 };
 
 struct VideoAdapter {
-  std::array<uint8_t, kVideoMemorySize> memory{};
+  VideoMemory memory;
   std::array<uint8_t, kCrtcRegisterCount> crtc{};
   uint8_t crtc_index = 0;     // last value written to 3D4 (only the low 5 bits select)
   uint8_t mode_control = 0;   // 3D8

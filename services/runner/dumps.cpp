@@ -6,30 +6,44 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "display/cp437.h"
 #include "display/display.h"
+#include "frontends/window/sharp_scale.h"
 
 namespace cga {
 
 namespace {
 
-std::string temporary_beside(const std::string& path) { return path + ".part"; }
-
-void commit_file(const std::string& temporary, const std::string& path) {
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  if (error) {
-    std::filesystem::remove(temporary, error);
-    throw std::runtime_error("cannot write " + path + ": " + error.message());
+// PNG's CRC-32 (ISO 3309), for the one chunk added to libpng's output.
+uint32_t png_crc(const std::string& bytes) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char c : bytes) {
+    crc ^= c;
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
   }
+  return crc ^ 0xFFFFFFFFu;
 }
 
-void put_le(std::string& out, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+void put_be(std::string& out, uint32_t value) {
+  for (int i = 3; i >= 0; --i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// libpng's simplified writer has no pixel aspect: the pHYs chunk goes in by
+// hand, straight after IHDR (8 bytes of signature, then 25 of IHDR), where
+// the format wants it (before the image data).
+void insert_phys(std::string& png, uint32_t per_unit_x, uint32_t per_unit_y) {
+  std::string chunk = "pHYs";
+  put_be(chunk, per_unit_x);
+  put_be(chunk, per_unit_y);
+  chunk += '\0';  // unit unknown: only the ratio is meant
+  std::string whole;
+  put_be(whole, 9);
+  whole += chunk;
+  put_be(whole, png_crc(chunk));
+  png.insert(33, whole);
 }
 
 }  // namespace
@@ -71,46 +85,19 @@ std::string state_json(const Machine& machine, const Runtime& runtime, const Run
   return j.dump(2) + "\n";
 }
 
-std::string tone_log(const Machine& machine) {
-  std::string out;
-  char line[96];
-  for (const Tone& tone : machine.speaker().tones()) {
-    std::snprintf(line, sizeof line, "%.6f %g %.6f\n", static_cast<double>(tone.start_us) / 1e6, tone.hertz,
-                  static_cast<double>(tone.length_us) / 1e6);
-    out += line;
-  }
-  return out;
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  const std::string temporary = temporary_beside(path);
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      throw std::runtime_error("cannot write " + path + ": the disk may be full");
-    }
-  }
-  commit_file(temporary, path);
-}
-
-void write_png(const std::string& path, const Machine& machine) {
-  const Frame frame = render(machine.video(), machine.frame_count());
-  std::vector<uint8_t> rgb(static_cast<size_t>(Frame::kWidth) * Frame::kHeight * 3);
-  for (size_t i = 0; i < frame.pixels.size(); ++i) {
-    rgb[i * 3] = static_cast<uint8_t>(frame.pixels[i] >> 16);
-    rgb[i * 3 + 1] = static_cast<uint8_t>(frame.pixels[i] >> 8);
-    rgb[i * 3 + 2] = static_cast<uint8_t>(frame.pixels[i]);
+void write_png_pixels(const std::string& path, int width, int height, const std::vector<uint32_t>& pixels,
+                      uint32_t aspect_x, uint32_t aspect_y) {
+  std::vector<uint8_t> rgb(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+  for (size_t i = 0; i < rgb.size() / 3; ++i) {
+    rgb[i * 3] = static_cast<uint8_t>(pixels[i] >> 16);
+    rgb[i * 3 + 1] = static_cast<uint8_t>(pixels[i] >> 8);
+    rgb[i * 3 + 2] = static_cast<uint8_t>(pixels[i]);
   }
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
-  image.width = Frame::kWidth;
-  image.height = Frame::kHeight;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
   image.format = PNG_FORMAT_RGB;
   png_alloc_size_t size = 0;
   if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr))
@@ -119,64 +106,66 @@ void write_png(const std::string& path, const Machine& machine) {
   if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, rgb.data(), 0, nullptr))
     throw std::runtime_error("cannot encode " + path + ": " + image.message);
   bytes.resize(size);
+  insert_phys(bytes, aspect_x, aspect_y);
   write_file(path, bytes);
 }
 
-void write_wav(const std::string& path, const Machine& machine) {
-  constexpr uint32_t kRate = 44100;
-  constexpr int16_t kAmplitude = 8000;
-  const auto& tones = machine.speaker().tones();
-  uint64_t end_us = machine.now_us();
-  for (const Tone& tone : tones) end_us = std::max(end_us, tone.end_us());
-  const auto samples = static_cast<size_t>(static_cast<double>(end_us) * kRate / 1e6);
-  std::vector<int16_t> pcm(samples, 0);
-  for (const Tone& tone : tones) {
-    const auto first = static_cast<size_t>(static_cast<double>(tone.start_us) * kRate / 1e6);
-    const auto last = std::min(samples, static_cast<size_t>(static_cast<double>(tone.end_us()) * kRate / 1e6));
-    for (size_t i = first; i < last; ++i) {
-      // The square wave's phase runs from the tone's start.
-      const double phase = std::fmod(static_cast<double>(i - first) * tone.hertz / kRate, 1.0);
-      pcm[i] = phase < 0.5 ? kAmplitude : static_cast<int16_t>(-kAmplitude);
-    }
-  }
-  std::string out = "RIFF";
-  const auto data_bytes = static_cast<uint32_t>(pcm.size() * 2);
-  put_le(out, 36 + data_bytes, 4);
-  out += "WAVEfmt ";
-  put_le(out, 16, 4);
-  put_le(out, 1, 2);          // PCM
-  put_le(out, 1, 2);          // mono
-  put_le(out, kRate, 4);
-  put_le(out, kRate * 2, 4);  // bytes a second
-  put_le(out, 2, 2);          // bytes a frame
-  put_le(out, 16, 2);         // bits a sample
-  out += "data";
-  put_le(out, data_bytes, 4);
-  for (int16_t s : pcm) put_le(out, static_cast<uint16_t>(s), 2);
-  write_file(path, out);
+std::vector<uint32_t> frame_as_seen(const std::vector<uint32_t>& frame, int width, int height) {
+  window::SharpScaler scaler;
+  scaler.resize({width, height});
+  scaler.update(frame);
+  return scaler.pixels();
 }
 
-std::string write_numbered_screenshot(const std::string& folder, const std::string& name, const Machine& machine) {
+void write_png(const std::string& path, const Machine& machine, bool as_seen) {
+  const Frame frame = render(machine.video(), machine.frame_count());
+  if (as_seen) {
+    write_png_pixels(path, kSeenWidth, kSeenHeight, frame_as_seen(frame.pixels, kSeenWidth, kSeenHeight));
+    return;
+  }
+  // A frame pixel is 576 / 240 = 2.4 times as tall as wide: 12 across to 5 down.
+  write_png_pixels(path, Frame::kWidth, Frame::kHeight, frame.pixels, 12, 5);
+}
+
+std::string numbered_screenshot_path(const std::string& folder, const std::string& name) {
   for (int n = 1; n < 1000; ++n) {
     char file[32];
     std::snprintf(file, sizeof file, "-%03d.png", n);
     const std::string path = (std::filesystem::path(folder) / (name + file)).string();
     std::error_code error;
     if (std::filesystem::exists(path, error)) continue;
-    write_png(path, machine);
     return path;
   }
   throw std::runtime_error("no free screenshot name in " + folder + " (" + name + "-001.png to -999.png are taken)");
 }
 
+std::string write_numbered_screenshot(const std::string& folder, const std::string& name, const Machine& machine) {
+  const std::string path = numbered_screenshot_path(folder, name);
+  write_png(path, machine);
+  return path;
+}
+
 void write_snapshot(const std::string& folder, const std::string& name, const Machine& machine,
                     const Runtime& runtime, const RunStatus& status) {
   const std::string base = (std::filesystem::path(folder) / name).string();
-  write_file(base + ".txt", screen_text(machine));
   const auto& memory = machine.video().memory;
-  write_file(base + ".bin", std::string(memory.begin(), memory.end()));
-  write_file(base + ".json", state_json(machine, runtime, status));
-  write_png(base + ".png", machine);
+  // Each file is tried whatever became of the others; the first failure is
+  // the one reported.
+  std::string failure;
+  int failures = 0;
+  auto attempt = [&](auto&& write) {
+    try {
+      write();
+    } catch (const std::exception& e) {
+      if (failures++ == 0) failure = e.what();
+    }
+  };
+  attempt([&] { write_file(base + ".txt", screen_text(machine)); });
+  attempt([&] { write_file(base + ".bin", std::string(memory.begin(), memory.end())); });
+  attempt([&] { write_file(base + ".json", state_json(machine, runtime, status)); });
+  attempt([&] { write_png(base + ".png", machine); });
+  if (failures > 1) failure += " (and " + std::to_string(failures - 1) + " more of the snapshot)";
+  if (failures > 0) throw std::runtime_error(failure);
 }
 
 }  // namespace cga

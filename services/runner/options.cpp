@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "runner/host_keys.h"
 #include "runner/options.h"
 
 namespace cga {
@@ -19,12 +20,28 @@ const CLI::Validator kAboveZero(
     },
     "NUMBER > 0");
 
+// The speeds the pacing of the window and the terminal can keep: below a
+// millionth, one frame's wait no longer fits the clock's count of
+// nanoseconds; above a million, no computer keeps up and nothing is paced.
+const CLI::Validator kSpeedRange(
+    [](std::string& text) -> std::string {
+      char* end = nullptr;
+      const double value = std::strtod(text.c_str(), &end);
+      if (end == text.c_str() || *end != '\0' || !(value >= 1e-6 && value <= 1e6))
+        return "must be a number from 0.000001 to 1000000, not '" + text + "'";
+      return {};
+    },
+    "0.000001 TO 1000000");
+
 }  // namespace
 
-std::string command_name(const std::string& program_name) {
-  std::string lower;
-  for (char c : program_name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
+std::string default_settings_path() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  std::string folder;
+  if (config != nullptr && *config == '/') folder = config;
+  else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') folder = std::string(home) + "/.config";
+  if (folder.empty()) return {};
+  return folder + "/cga-programs/settings.toml";
 }
 
 Options parse_options(const std::string& program_name, int argc, const char* const* argv) {
@@ -41,7 +58,7 @@ Options parse_options(const std::string& program_name, int argc, const char* con
       ->check(CLI::IsMember({"auto", "window", "terminal", "headless"}));
   app.add_option("--keys", o.keys_file, "key script to play")->check(CLI::ExistingFile);
   app.add_option("--speed", o.speed, "machine time per wall time in the window and the terminal")
-      ->check(kAboveZero);
+      ->check(kSpeedRange);
   app.add_option("--run-for", o.run_for, "stop after this many seconds of machine time (headless: 600)")
       ->check(kAboveZero);
   app.add_option("--out", o.out_dir, "folder for snapshots and screenshots")
@@ -50,13 +67,24 @@ Options parse_options(const std::string& program_name, int argc, const char* con
   app.add_option("--dump-memory", o.dump_memory, "at the end: the 16384 bytes of video memory")->type_name("FILE");
   app.add_option("--dump-state", o.dump_state, "at the end: the machine state as JSON")->type_name("FILE");
   app.add_option("--screenshot", o.screenshot, "at the end: the frame as PNG, border included")->type_name("FILE");
+  std::string shape = "frame";
+  app.add_option("--screenshot-shape", shape, "frame (704x240, exact) or 4:3 (1408x1152, as the monitor shows it)")
+      ->check(CLI::IsMember({"frame", "4:3"}));
   app.add_option("--tones", o.tones, "at the end: the tones, a line each: start, hertz, length")->type_name("FILE");
   app.add_option("--wav", o.wav, "at the end: the speaker as a 44100 Hz WAV file")->type_name("FILE");
   app.add_option("--scale", o.scale, "window size, times 704 by 576")->check(kAboveZero);
-  app.add_flag("--mute", o.mute, "no sound in the window");
+  app.add_flag("--mute", o.mute, "no sound in the window or the terminal (nor the terminal's bell)");
   app.add_flag("--exit-at-end", o.exit_at_end, "close the window as soon as the program ends");
   app.add_option("--terminal-graphics", o.terminal_graphics, "auto, symbols, sixel or kitty")
       ->check(CLI::IsMember({"auto", "symbols", "sixel", "kitty"}));
+  // Every option can be set in the settings file too (`speed = 2`,
+  // `mute = true`); the command line wins. A missing default file is no
+  // fault, a missing file named with --config is, and so is a setting that
+  // no option has (a typo would otherwise be silently ignored).
+  const std::string settings = default_settings_path();
+  app.set_config("--config", settings, "settings file: lines such as speed = 2, mute = true")->type_name("FILE");
+  app.allow_config_extras(CLI::config_extras_mode::error);
+  app.footer("Keys of the window while a program runs:\n" + host_keys_text());
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -67,6 +95,8 @@ Options parse_options(const std::string& program_name, int argc, const char* con
     throw OptionsExit{2, lower + ": " + e.what() + "\n"};
   }
   o.frontend = kinds.at(frontend);
+  o.screenshot_4x3 = shape == "4:3";
+  o.out_dir_given = app.count("--out") > 0;
   return o;
 }
 

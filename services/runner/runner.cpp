@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "output/printable.h"
 #include "runner/dumps.h"
 #include "runner/frontend.h"
 #include "runner/options.h"
 #include "runner/session.h"
+#include "runner/tone_files.h"
 
 namespace cga {
 
@@ -30,11 +32,16 @@ bool terminals() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
 // then headless.
 std::vector<FrontendKind> candidates(FrontendKind asked) {
   if (asked != FrontendKind::automatic) return {asked};
-  std::vector<FrontendKind> out;
-  if (window_frontend_available() && display_present()) out.push_back(FrontendKind::window);
-  if (terminal_frontend_available() && terminals()) out.push_back(FrontendKind::terminal);
-  out.push_back(FrontendKind::headless);
-  return out;
+  return {FrontendKind::window, FrontendKind::terminal, FrontendKind::headless};
+}
+
+// Whether auto tries `kind` here. Asked only when its turn comes, and the
+// cheap tests first: a front-end's module is opened only when the ones
+// before it were not used.
+bool worth_trying(FrontendKind kind) {
+  if (kind == FrontendKind::window) return display_present() && window_frontend_available();
+  if (kind == FrontendKind::terminal) return terminals() && terminal_frontend_available();
+  return true;
 }
 
 std::unique_ptr<Frontend> make_frontend(FrontendKind kind, const Options& options, const char* title) {
@@ -43,17 +50,65 @@ std::unique_ptr<Frontend> make_frontend(FrontendKind kind, const Options& option
   return make_headless_frontend(options);
 }
 
-// The dumps that the options ask for, at the end of the run.
-void write_dumps(const Options& o, const Machine& machine, const Runtime& runtime, const RunStatus& status) {
-  if (!o.dump_text.empty()) write_file(o.dump_text, screen_text(machine));
-  if (!o.dump_memory.empty()) {
+// The dumps that the options ask for, at the end of the run. Each is tried
+// whatever became of the others, so one bad path loses only its own file;
+// every failure is reported. Returns false when any failed.
+// The tone log and the WAV file, open from the start of the run; a file
+// that cannot be opened is reported at the end with the dumps.
+struct ToneFiles {
+  std::unique_ptr<ToneLogFile> log;
+  std::unique_ptr<WavFile> wav;
+  std::string log_error, wav_error;
+  Speaker* speaker = nullptr;
+
+  ToneFiles(const Options& o, Speaker& s) : speaker(&s) {
+    open(o.tones, log, log_error);
+    open(o.wav, wav, wav_error);
+  }
+  ~ToneFiles() {
+    if (log) speaker->remove_listener(log.get());
+    if (wav) speaker->remove_listener(wav.get());
+  }
+  template <class File>
+  void open(const std::string& path, std::unique_ptr<File>& file, std::string& error) {
+    if (path.empty()) return;
+    try {
+      file = std::make_unique<File>(path);
+      speaker->add_listener(file.get());
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+  }
+};
+
+bool write_dumps(const Options& o, const Machine& machine, const Runtime& runtime, const RunStatus& status,
+                 ToneFiles& tone_files, const std::string& lower) {
+  bool all = true;
+  auto attempt = [&](const std::string& path, auto&& write) {
+    if (path.empty()) return;
+    try {
+      write();
+    } catch (const std::exception& e) {
+      std::cerr << lower << ": " << printable(e.what()) << "\n";
+      all = false;
+    }
+  };
+  attempt(o.dump_text, [&] { write_file(o.dump_text, screen_text(machine)); });
+  attempt(o.dump_memory, [&] {
     const auto& memory = machine.video().memory;
     write_file(o.dump_memory, std::string(memory.begin(), memory.end()));
-  }
-  if (!o.dump_state.empty()) write_file(o.dump_state, state_json(machine, runtime, status));
-  if (!o.screenshot.empty()) write_png(o.screenshot, machine);
-  if (!o.tones.empty()) write_file(o.tones, tone_log(machine));
-  if (!o.wav.empty()) write_wav(o.wav, machine);
+  });
+  attempt(o.dump_state, [&] { write_file(o.dump_state, state_json(machine, runtime, status)); });
+  attempt(o.screenshot, [&] { write_png(o.screenshot, machine, o.screenshot_4x3); });
+  attempt(o.tones, [&] {
+    if (!tone_files.log) throw std::runtime_error(tone_files.log_error);
+    tone_files.log->finish();
+  });
+  attempt(o.wav, [&] {
+    if (!tone_files.wav) throw std::runtime_error(tone_files.wav_error);
+    tone_files.wav->finish(machine.now_us());
+  });
+  return all;
 }
 
 }  // namespace
@@ -63,7 +118,11 @@ int run_program(const Program& program, int argc, char** argv) {
   try {
     options = parse_options(program.name, argc, argv);
   } catch (const OptionsExit& exit) {
-    (exit.status == 0 ? std::cout : std::cerr) << exit.message;
+    // A refused command line is quoted back; usage and the version are ours.
+    if (exit.status == 0)
+      std::cout << exit.message;
+    else
+      std::cerr << printable(exit.message.substr(0, exit.message.size() - 1)) << "\n";
     return exit.status;
   }
   const std::string lower = command_name(program.name);
@@ -73,7 +132,7 @@ int run_program(const Program& program, int argc, char** argv) {
     try {
       script = load_script(options.keys_file);
     } catch (const ScriptError& e) {
-      std::cerr << lower << ": " << e.what() << "\n";
+      std::cerr << lower << ": " << printable(e.what()) << "\n";
       return kExitUsage;
     }
   }
@@ -83,19 +142,21 @@ int run_program(const Program& program, int argc, char** argv) {
   const std::vector<FrontendKind> tries = candidates(options.frontend);
   for (size_t i = 0; i < tries.size() && !frontend; ++i) {
     kind = tries[i];
+    if (options.frontend == FrontendKind::automatic && !worth_trying(kind)) continue;
     if (kind == FrontendKind::headless && !options.run_for) options.run_for = kHeadlessRunFor;
     try {
       frontend = make_frontend(kind, options, program.name);
     } catch (const std::exception& e) {
       // With auto, a display that cannot be reached falls back to the next.
       const bool last = i + 1 == tries.size();
-      std::cerr << lower << ": " << e.what() << (last ? "" : "; trying the next front-end") << "\n";
+      std::cerr << lower << ": " << printable(e.what()) << (last ? "" : "; trying the next front-end") << "\n";
       if (last) return kExitUsage;
     }
   }
 
   Machine machine;
   Runtime runtime(machine, program.data);
+  ToneFiles tone_files(options, machine.speaker());
   Session session(*frontend, std::move(script), options.run_for, options.out_dir, runtime);
   machine.set_host(&session);
 
@@ -128,7 +189,7 @@ int run_program(const Program& program, int argc, char** argv) {
   }
   machine.set_host(nullptr);
   if (status != kExitFailed && session.waiting_for_text()) status = kExitWaitText;
-  if (!end.report.empty()) std::cerr << lower << ": " << end.report << "\n";
+  if (!end.report.empty()) std::cerr << lower << ": " << printable(end.report) << "\n";
 
   end.exit_status = status;
   try {
@@ -136,14 +197,13 @@ int run_program(const Program& program, int argc, char** argv) {
   } catch (const RunStopped&) {
     // Closed while showing the last screen: the run is over either way.
   }
-  try {
-    write_dumps(options, machine, runtime, session.status());
-  } catch (const std::exception& e) {
-    // Output that was asked for and not written is a failure, whatever
-    // ended the run.
-    std::cerr << lower << ": " << e.what() << "\n";
+  // Output that was asked for and not written is a failure, whatever ended
+  // the run.
+  for (const std::string& failure : session.output_failures()) {
+    std::cerr << lower << ": " << printable(failure) << "\n";
     status = kExitFailed;
   }
+  if (!write_dumps(options, machine, runtime, session.status(), tone_files, lower)) status = kExitFailed;
   if (kind == FrontendKind::headless && !options.any_dump()) std::cout << screen_text(machine);
   if (status == kExitWaitText) std::cerr << lower << ": the key script's wait-text was not met before the end\n";
   return status;

@@ -18,17 +18,38 @@ void Session::on_time(Machine& machine) {
   if (stop_us_ && machine.now_us() >= *stop_us_) throw RunStopped{RunStopped::Reason::run_for};
 }
 
+namespace {
+
+// The first microsecond of the frame after the one at `us`.
+uint64_t next_frame_us(uint64_t us) {
+  const uint64_t frame = Machine::frame_at(us);
+  auto next = static_cast<uint64_t>(std::ceil(static_cast<double>(frame + 1) * Machine::kFrameMicroseconds));
+  while (Machine::frame_at(next) <= frame) ++next;
+  while (Machine::frame_at(next - 1) > frame) --next;
+  return next;
+}
+
+}  // namespace
+
 bool Session::waiting_for_text() const {
   return next_ < script_.size() && script_[next_].kind == ScriptCommand::Kind::wait_text;
 }
 
 bool Session::text_shown(const Machine& machine, const std::string& text) {
-  // The screen is looked at once a frame, as a person would see it.
+  // The screen is looked at once a frame, as a person would see it. A
+  // wait-text looks at the whole screen first, and then only at the rows
+  // whose text changed since its last look: a row it has seen without the
+  // text cannot have it now.
   const uint64_t frame = machine.frame_count();
   if (frame == last_text_frame_) return false;
   last_text_frame_ = frame;
-  for (const std::string& row : screen_rows(machine.video()))
-    if (row.find(text) != std::string::npos) return true;
+  const bool first_look = looked_for_ != next_;
+  looked_for_ = next_;
+  if (!screen_.update(machine.video()) && !first_look) return false;
+  for (int row = 0; row < screen_.rows(); ++row) {
+    if (!first_look && !screen_.row_changed(row)) continue;
+    if (screen_.row(row).find(text) != std::string_view::npos) return true;
+  }
   return false;
 }
 
@@ -40,13 +61,25 @@ void Session::play_script(Machine& machine) {
         due_us_ = machine.now_us() + static_cast<uint64_t>(std::llround(command.seconds * 1e6));
         break;
       case ScriptCommand::Kind::wait_text:
-        if (!text_shown(machine, command.text)) return;
+        if (!text_shown(machine, command.text)) {
+          // Nothing to do until the next frame: the moments in between
+          // cost one comparison each.
+          due_us_ = next_frame_us(machine.now_us());
+          return;
+        }
         break;
       case ScriptCommand::Kind::key:
         machine.press_key(command.key);
         break;
       case ScriptCommand::Kind::snap:
-        write_snapshot(out_dir_, command.text, machine, runtime_, status_);
+        // A snapshot that cannot be written is no fault of the program's:
+        // the run goes on, later snapshots are still taken, and the run
+        // fails at its end (reported then, after the front-end has closed).
+        try {
+          write_snapshot(out_dir_, command.text, machine, runtime_, status_);
+        } catch (const std::exception& e) {
+          output_failures_.push_back(e.what());
+        }
         break;
     }
     ++next_;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "display/screen_text.h"
 #include "runner/dumps.h"
 #include "runner/frontend.h"
 #include "runner/script.h"
@@ -22,6 +23,9 @@ class Session : public Host {
   bool waiting_for_text() const;
   const RunStatus& status() const { return status_; }
   RunStatus& status() { return status_; }
+  // Snapshots of the script that could not be written, a message each: the
+  // run goes on without them and fails at its end.
+  const std::vector<std::string>& output_failures() const { return output_failures_; }
 
  private:
   void play_script(Machine& machine);
@@ -32,10 +36,13 @@ class Session : public Host {
   size_t next_ = 0;
   uint64_t due_us_ = 0;             // when the next command may run
   uint64_t last_text_frame_ = ~0ull;  // wait-text looks once a frame
+  size_t looked_for_ = ~size_t{0};    // the wait-text that the last look was for
+  ScreenText screen_;
   std::optional<uint64_t> stop_us_;
   std::string out_dir_;
   const Runtime& runtime_;
   RunStatus status_;
+  std::vector<std::string> output_failures_;
 };
 
 }  // namespace cga

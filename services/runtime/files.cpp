@@ -19,9 +19,12 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
+#include "output/output_file.h"
+#include "output/printable.h"
 #include "runtime/runtime.h"
 #include "runtime/services.h"
 
@@ -33,7 +36,8 @@ constexpr int kScreenSegment = 0xB800;
 constexpr size_t kHeaderSize = 16;
 constexpr std::array<uint8_t, 8> kMagic = {'C', 'G', 'A', 'M', 'E', 'M', 0x1A, 1};
 
-std::string quoted(const std::string& name) { return "\"" + name + "\""; }
+// A name from the program, quoted in a report safely for the terminal.
+std::string quoted(const std::string& name) { return "\"" + printable(name) + "\""; }
 
 // DOS names: up to 8 characters, optionally a dot and up to 3 more, from the
 // characters DOS accepts; no folders, no drives, no devices.
@@ -66,22 +70,57 @@ bool same_name(const std::string& a, const std::string& b) {
   return true;
 }
 
-// The entry of the current folder that the DOS name means: the exact
-// spelling if there is one, else one in another case; empty when none.
+// The entry of the current folder that the DOS name means, the same for
+// save and load so that a load reads what the last save wrote. On a
+// case-sensitive disk several spellings can exist: the one written most
+// recently wins, then the exact spelling, then the first in byte order.
+// A save leaves its file the newest (see save_memory). Empty when none.
 std::string find_entry(const char* service, const std::string& name) {
   DIR* folder = opendir(".");
   if (folder == nullptr) throw ServiceError(service, std::string("cannot read the current folder: ") + std::strerror(errno));
   std::string found;
+  timespec found_time{};
   while (const dirent* entry = readdir(folder)) {
     const std::string candidate = entry->d_name;
-    if (candidate == name) {
+    if (!same_name(candidate, name)) continue;
+    struct stat info {};
+    const timespec time = ::stat(candidate.c_str(), &info) == 0 ? info.st_mtim : timespec{};
+    const auto order = [](const timespec& a, const timespec& b) {
+      return a.tv_sec != b.tv_sec ? (a.tv_sec < b.tv_sec ? -1 : 1) : (a.tv_nsec < b.tv_nsec ? -1 : a.tv_nsec > b.tv_nsec);
+    };
+    const int newer = found.empty() ? 1 : order(time, found_time);
+    const bool better = newer > 0 || (newer == 0 && (candidate == name || (found != name && candidate < found)));
+    if (better) {
       found = candidate;
-      break;
+      found_time = time;
     }
-    if (found.empty() && same_name(candidate, name)) found = candidate;
   }
   closedir(folder);
   return found;
+}
+
+// The latest modification time among the other spellings of `target`.
+timespec newest_other(const std::string& target) {
+  timespec newest{};
+  DIR* folder = opendir(".");
+  if (folder == nullptr) return newest;
+  while (const dirent* entry = readdir(folder)) {
+    const std::string candidate = entry->d_name;
+    struct stat info {};
+    if (candidate == target || !same_name(candidate, target) || ::stat(candidate.c_str(), &info) != 0) continue;
+    if (info.st_mtim.tv_sec > newest.tv_sec ||
+        (info.st_mtim.tv_sec == newest.tv_sec && info.st_mtim.tv_nsec > newest.tv_nsec))
+      newest = info.st_mtim;
+  }
+  closedir(folder);
+  return newest;
+}
+
+// DOS files are files: a FIFO, a device or a socket under the name is
+// refused before it is opened for writing, which could wait for good.
+bool is_special(const std::string& entry) {
+  struct stat info {};
+  return ::stat(entry.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
 }
 
 void put16(std::vector<uint8_t>& out, size_t at, int value) {
@@ -101,19 +140,6 @@ void check_range(const char* service, int offset, int length) {
   if (offset + length > kVideoMemorySize)
     throw ServiceError(service, std::to_string(length) + " bytes from offset " + std::to_string(offset) +
                                     " go beyond the 16384 bytes of screen memory");
-}
-
-// Writes everything or fails with the report of what went wrong.
-void write_all(int fd, const std::vector<uint8_t>& bytes, const std::string& name) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw ServiceError("save_memory", "cannot write " + quoted(name) + ": " + std::strerror(n < 0 ? errno : ENOSPC));
-    done += static_cast<size_t>(n);
-  }
-  // The data reaches the disk before the rename, so a full disk shows here.
-  if (::fsync(fd) != 0) throw ServiceError("save_memory", "cannot write " + quoted(name) + ": " + std::strerror(errno));
 }
 
 }  // namespace
@@ -139,21 +165,27 @@ void save_memory(const std::string& name, float offset, float length) {
   std::string target = find_entry("save_memory", name);
   if (target.empty())
     for (const char c : name) target += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  // Written beside the file and renamed over it only once complete.
-  const std::string partial = "." + target + ".part";
-  const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) throw ServiceError("save_memory", "cannot create " + quoted(name) + ": " + std::strerror(errno));
+  if (is_special(target)) throw ServiceError("save_memory", quoted(name) + " is not a file");
+  // The safe writer: a temporary beside the file, renamed over it only once
+  // complete, so a failure or a kill leaves the earlier file as it was.
   try {
-    write_all(fd, bytes, name);
-  } catch (...) {
-    ::close(fd);
-    ::unlink(partial.c_str());
-    throw;
-  }
-  if (::close(fd) != 0 || ::rename(partial.c_str(), target.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(partial.c_str());
-    throw ServiceError("save_memory", "cannot write " + quoted(name) + ": " + std::strerror(error));
+    OutputFile out(target);
+    out.write(bytes.data(), bytes.size());
+    // The saved file must be strictly the newest spelling for the next load
+    // to find it, even beside a file dated in the future or stamped in the
+    // same tick of the file system's coarse clock: its time is set to now
+    // from the fine clock, or just after the newest other one.
+    timespec times[2] = {{0, UTIME_NOW}, {}};
+    ::clock_gettime(CLOCK_REALTIME, &times[1]);
+    timespec other = newest_other(target);
+    if (++other.tv_nsec == 1000000000) other = {other.tv_sec + 1, 0};
+    if (other.tv_sec > times[1].tv_sec || (other.tv_sec == times[1].tv_sec && other.tv_nsec > times[1].tv_nsec))
+      times[1] = other;
+    if (::futimens(out.fd(), times) != 0)
+      throw ServiceError("save_memory", "cannot write " + quoted(name) + ": " + std::strerror(errno));
+    out.commit();
+  } catch (const OutputError& e) {
+    throw ServiceError("save_memory", (e.creating() ? "cannot create " : "cannot write ") + quoted(name) + ": " + e.reason());
   }
 }
 
@@ -166,7 +198,8 @@ void load_memory(const std::string& name, Arg offset) {
   const std::string entry = find_entry("load_memory", name);
   if (entry.empty()) throw ServiceError("load_memory", "no file " + quoted(name) + " in the current folder");
 
-  const int fd = ::open(entry.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without waiting: a FIFO would block the open until a writer came.
+  const int fd = ::open(entry.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) throw ServiceError("load_memory", "cannot open " + quoted(name) + ": " + std::strerror(errno));
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {

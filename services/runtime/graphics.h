@@ -41,7 +41,7 @@ class Canvas {
 
  private:
   Canvas(VideoAdapter& video, int width, int bits) : video_(&video), width_(width), bits_(bits) {}
-  uint8_t* memory() const { return video_->memory.data(); }
+  const uint8_t* memory() const { return video_->memory.bytes().data(); }
 
   VideoAdapter* video_;
   int width_;

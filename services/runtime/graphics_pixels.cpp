@@ -25,8 +25,13 @@ void Canvas::span(int x0, int x1, int y, int colour) {
   for (int p = 0; p < per_byte; ++p) pattern = static_cast<uint8_t>((pattern << bits_) | colour);
   int x = x0;
   for (; x <= x1 && x % per_byte != 0; ++x) put(x, y, colour);
-  uint8_t* row = memory() + VideoAdapter::graphics_row_offset(y);
-  for (; x + per_byte - 1 <= x1; x += per_byte) row[x / per_byte] = pattern;
+  const int whole = (x1 + 1 - x) / per_byte;
+  if (whole > 0) {
+    uint8_t* bytes = video_->memory.span(static_cast<size_t>(VideoAdapter::graphics_row_offset(y) + x / per_byte),
+                                         static_cast<size_t>(whole));
+    std::fill_n(bytes, whole, pattern);
+    x += whole * per_byte;
+  }
   for (; x <= x1; ++x) put(x, y, colour);
 }
 

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "runtime/runtime.h"
 #include "runtime/services.h"
@@ -41,7 +42,9 @@ std::string number_text(float value) {
     std::snprintf(buffer, sizeof buffer, "%sE%c%02d", mantissa.c_str(), exponent < 0 ? '-' : '+', std::abs(exponent));
     return buffer;
   }
-  const int integer_digits = rounded_magnitude >= 1 ? static_cast<int>(std::floor(std::log10(rounded_magnitude))) + 1 : 0;
+  // Digits before the point, counted from the first significant one: 0 for
+  // .1 to 1, -1 for .01 to .1, so that seven significant digits remain.
+  const int integer_digits = static_cast<int>(std::floor(std::log10(rounded_magnitude))) + 1;
   std::snprintf(buffer, sizeof buffer, "%.*f", std::max(0, 7 - integer_digits), rounded);
   std::string text = trim_fraction(buffer);
   if (text.rfind("0.", 0) == 0) text.erase(0, 1);
@@ -74,7 +77,10 @@ std::optional<float> parse_number(const std::string& text) {
   }
   if (i != body.size()) return std::nullopt;
   const double value = std::strtod(body.c_str(), nullptr);
-  if (!std::isfinite(value) || std::fabs(value) > 3.4028234e38) return std::nullopt;
+  // Whatever rounds to a finite single-precision number is one: up to half
+  // a unit past the largest, where rounding would reach infinity.
+  const double limit = static_cast<double>(std::numeric_limits<float>::max()) + std::ldexp(1.0, 103);
+  if (!std::isfinite(value) || std::fabs(value) >= limit) return std::nullopt;
   return static_cast<float>(value);
 }
 

@@ -45,9 +45,12 @@ const DataItem& Runtime::next_data(const char* service) {
 }
 
 void Runtime::pause_counts(uint64_t passes) {
-  const auto time_of = [](uint64_t counts) {
-    return static_cast<uint64_t>(std::llround(static_cast<double>(counts) * 1e6 / kCountsPerSecond));
-  };
+  // In whole numbers: a pause of one count at a time is called in a loop
+  // thousands of times. counts * 1e6 / 1500 is never half way between two
+  // microseconds, so adding half the divisor rounds it to the nearest.
+  constexpr auto kCounts = static_cast<uint64_t>(kCountsPerSecond);
+  static_assert(static_cast<double>(kCounts) == kCountsPerSecond);
+  const auto time_of = [](uint64_t counts) { return (counts * 2'000'000 + kCounts) / (2 * kCounts); };
   const uint64_t before = time_of(counts_paused_);
   counts_paused_ += passes;
   machine_.advance(time_of(counts_paused_) - before);

@@ -162,5 +162,78 @@ TEST(Files, SavesThatFailLeaveNoBrokenFile) {
   }
 }
 
+// Sets a file's modification time, seconds from now.
+void age(const std::string& path, int seconds_from_now) {
+  const auto when = fs::file_time_type::clock::now() + std::chrono::seconds(seconds_from_now);
+  fs::last_write_time(path, when);
+}
+
+// With several spellings of one DOS name on a case-sensitive disk, the save
+// and the load choose the same one, so a load reads what the last save wrote.
+TEST(Files, SeveralSpellingsSaveAndLoadTheSameFile) {
+  const struct {
+    const char* note;
+    int exact_age, other_age;  // modification times, seconds from now
+  } cases[] = {
+      {"the exact spelling older", -100, -10},
+      {"the exact spelling newer", -10, -100},
+      {"the other one in the future", -10, 1000},
+      {"the same time", -10, -10},
+  };
+  for (const auto& c : cases) {
+    InFolder here;
+    ServiceBench bench;
+    set_segment(0xB800);
+    write_bytes(here.file("PLONT.DAT"), "stale");
+    write_bytes(here.file("plont.dat"), "stale too");
+    age(here.file("PLONT.DAT"), c.exact_age);
+    age(here.file("plont.dat"), c.other_age);
+    for (int round = 0; round < 2; ++round) {
+      fill_pattern(bench.machine.video());
+      bench.machine.video().memory[0] = static_cast<uint8_t>(round + 1);
+      const auto saved = bench.video().memory;
+      save_memory("PLONT.DAT", 0, 16384);
+      bench.machine.video().memory.fill(0);
+      EXPECT_EQ(report_of([] { load_memory("plont.dat"); }), "no report") << c.note;
+      EXPECT_EQ(bench.video().memory, saved) << c.note << ", round " << round;
+      bench.machine.video().memory.fill(0);
+      load_memory("Plont.Dat");
+      EXPECT_EQ(bench.video().memory, saved) << c.note << ", round " << round;
+    }
+    EXPECT_EQ(entries(here.path()), (std::vector<std::string>{"PLONT.DAT", "plont.dat"})) << c.note;
+  }
+}
+
+// Anything but a file under the name is refused at once, before a byte is
+// read or written: a FIFO would block the program for good.
+TEST(Files, AFifoOrADeviceIsRefusedWithoutWaiting) {
+  InFolder here;
+  ServiceBench bench;
+  set_segment(0xB800);
+  ASSERT_EQ(::mkfifo(here.file("plont.dat").c_str(), 0600), 0);
+  EXPECT_EQ(report_of([] { load_memory("PLONT.DAT"); }), "load_memory: \"PLONT.DAT\" is not a file");
+  EXPECT_EQ(report_of([] { save_memory("PLONT.DAT", 0, 16384); }), "save_memory: \"PLONT.DAT\" is not a file");
+  fs::create_symlink("/dev/zero", here.file("ZERO"));
+  EXPECT_EQ(report_of([] { load_memory("zero"); }), "load_memory: \"zero\" is not a file");
+  EXPECT_EQ(report_of([] { save_memory("zero", 0, 1); }), "save_memory: \"zero\" is not a file");
+  EXPECT_EQ(entries(here.path()), (std::vector<std::string>{"ZERO", "plont.dat"}));
+}
+
+TEST(Files, ReportsQuoteNamesSafelyAndASaveKeepsTheMode) {
+  InFolder here;
+  ServiceBench bench;
+  set_segment(0xB800);
+  EXPECT_EQ(report_of([] { load_memory("\x1b]2;X\x07"); }),
+            "load_memory: \"\\x1b]2;X\\x07\" is not a DOS file name (up to 8 letters, a dot and 3 more)");
+  EXPECT_EQ(report_of([] { save_memory("A\x9b", 0, 1); }),
+            "save_memory: \"A\xef\xbf\xbd\" is not a DOS file name (up to 8 letters, a dot and 3 more)");
+  write_bytes(here.file("KEPT.DAT"), "old");
+  ::chmod(here.file("KEPT.DAT").c_str(), 0640);
+  save_memory("kept.dat", 0, 16);
+  struct stat info {};
+  ASSERT_EQ(::stat(here.file("KEPT.DAT").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
 }  // namespace
 }  // namespace cga

@@ -138,5 +138,13 @@ TEST(Plont, AFileThatCannotBeWrittenEndsItWithAReport) {
   }
 }
 
+TEST(Plont, AFifoInPlaceOfTheFileEndsItWithAReportAtOnce) {
+  test::InFolder here;
+  ASSERT_EQ(::mkfifo(here.file("plont.dat").c_str(), 0600), 0);
+  const auto r = test::run(plont::program, kScript, {"--run-for", "30"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.state["report"], "save_memory: \"PLONT.DAT\" is not a file");
+}
+
 }  // namespace
 }  // namespace cga

@@ -19,6 +19,9 @@ TEST(NumberText, PrintedForms) {
       {1e7f, "1E+07"},   {123456789.0f, "1.234568E+08"}, {0.5f, ".5"}, {-0.25f, "-.25"},    {3.5f, "3.5"},
       {1.0f / 3, ".3333333"}, {2.0f / 3, ".6666667"}, {123.456f, "123.456"}, {0.01f, ".01"}, {0.001f, "1E-03"},
       {1.5e-5f, "1.5E-05"}, {-2.5e10f, "-2.5E+10"}, {99.99999f, "99.99999"}, {9999999.5f, "1E+07"},
+      // Seven significant digits also below .1.
+      {0.01234568f, ".01234568"}, {-0.09999999f, "-.09999999"}, {0.012f, ".012"}, {0.1234568f, ".1234568"},
+      {3.4028235e38f, "3.402823E+38"},
   };
   for (const auto& c : cases) EXPECT_EQ(number_text(c.value), c.text) << c.value;
 }
@@ -32,6 +35,9 @@ TEST(ParseNumber, TypedReplies) {
       {"1e3", 1000.0f}, {"2.5E-1", 0.25f}, {"5.", 5.0f},   {"abc", {}},       {"12a", {}},   {"1 2", {}},
       {"0x10", {}},     {"inf", {}},       {"nan", {}},    {"-", {}},         {".", {}},     {"1e", {}},
       {"1e99", {}},
+      // The largest single-precision numbers, and the first beyond them.
+      {"3.4028235E+38", 3.4028235e38f}, {"-3.4028235E+38", -3.4028235e38f}, {"340282350000000000000000000000000000000", 3.4028235e38f},
+      {"3.4028236E+38", {}}, {"1e-50", 0.0f},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_number(c.text), c.value) << '"' << c.text << '"';
 }
@@ -110,9 +116,9 @@ TEST_F(ServicesTest, EveryServiceCostsTheSameTimeAndPausesCount) {
 
 TEST_F(ServicesTest, SoundWaitsForThePreviousTone) {
   sound(440, 2);
-  const uint64_t first_start = machine.speaker().tones().at(0).start_us;
+  const uint64_t first_start = heard.tones.at(0).start_us;
   sound(880, 1);
-  const auto& tones = machine.speaker().tones();
+  const auto& tones = heard.tones;
   ASSERT_EQ(tones.size(), 2u);
   EXPECT_NEAR(static_cast<double>(tones[0].length_us), 2 * 65536.0 / 1193182 * 1e6, 1.0);
   EXPECT_EQ(tones[1].start_us, tones[0].end_us());

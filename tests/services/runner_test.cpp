@@ -117,11 +117,15 @@ TEST(Runner, WavIsTheSquareWaveOfTheTones) {
   const auto r = test::run(sample::program, kSampleScript, {"--wav", wav});
   ASSERT_EQ(r.status, 0);
   const std::string bytes = test::read_file(wav);
-  ASSERT_GT(bytes.size(), 44u);
+  ASSERT_GT(bytes.size(), 80u);
   EXPECT_EQ(bytes.substr(0, 4), "RIFF");
-  EXPECT_EQ(bytes.substr(8, 8), "WAVEfmt ");
+  // The room kept for RF64's size chunk, then the format and the samples.
+  EXPECT_EQ(bytes.substr(8, 8), "WAVEJUNK");
+  EXPECT_EQ(bytes.substr(48, 4), "fmt ");
+  ASSERT_EQ(bytes.substr(72, 4), "data");
+  const size_t data = 80;
   auto sample = [&](double seconds) {
-    const size_t at = 44 + static_cast<size_t>(seconds * 44100) * 2;
+    const size_t at = data + static_cast<size_t>(seconds * 44100) * 2;
     return static_cast<int16_t>(static_cast<uint8_t>(bytes.at(at)) | (static_cast<uint8_t>(bytes.at(at + 1)) << 8));
   };
   double start = 0, hertz = 0, length = 0;
@@ -136,7 +140,7 @@ TEST(Runner, WavIsTheSquareWaveOfTheTones) {
   const std::string last = r.tones.substr(r.tones.rfind('\n', r.tones.size() - 2) + 1);
   ASSERT_EQ(std::sscanf(last.c_str(), "%lf %lf %lf", &start, &hertz, &length), 3);
   EXPECT_GT(start + length, r.state["machine_time"].get<double>());
-  EXPECT_NEAR(static_cast<double>(bytes.size() - 44) / 2 / 44100, start + length, 0.001);
+  EXPECT_NEAR(static_cast<double>(bytes.size() - data) / 2 / 44100, start + length, 0.001);
 }
 
 }  // namespace

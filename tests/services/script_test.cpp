@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <fstream>
+
+#include "machine/pc_keys.h"
 #include "runner/script.h"
+#include "support/run.h"
 
 namespace cga {
 namespace {
@@ -71,6 +79,97 @@ TEST(KeyScript, ErrorsNameTheLine) {
     } catch (const ScriptError& e) {
       EXPECT_STREQ(e.what(), c.message);
     }
+  }
+}
+
+// The keys a one-line script presses, waits left out.
+std::vector<KeyCode> keys_of(const std::string& script) {
+  std::vector<KeyCode> out;
+  for (const ScriptCommand& c : parse_script(script, "keys.txt"))
+    if (c.kind == Kind::key) out.push_back(c.key);
+  return out;
+}
+
+KeyCode ch(char c) { return pc_keys::for_character(static_cast<uint8_t>(c)); }
+
+TEST(KeyScript, EdgesOfTheAcceptedForms) {
+  const struct {
+    std::string script;
+    std::vector<KeyCode> keys;
+  } cases[] = {
+      {"\xEF\xBB\xBFkey a\n", {ch('a')}},             // a byte-order mark on line 1
+      {"key code 010 010\n", {{10, 10}}},                 // decimal, not octal
+      {"key code 0 59\r\n", {{0, 59}}},
+      {R"(type "a\\")" "\n", {ch('a'), ch('\\')}},  // an escaped backslash last
+      {R"(type "a\\" # and a comment)" "\n", {ch('a'), ch('\\')}},
+      {R"(type "\"#\"")" "\n", {ch('"'), ch('#'), ch('"')}},
+  };
+  for (const auto& c : cases) {
+    try {
+      EXPECT_EQ(keys_of(c.script), c.keys) << c.script;
+    } catch (const ScriptError& e) {
+      ADD_FAILURE() << c.script << ": " << e.what();
+    }
+  }
+}
+
+TEST(KeyScript, RefusedBytesAndQuotedInputIsMadeSafe) {
+  const struct {
+    std::string script;
+    std::string message;
+  } cases[] = {
+      {"wait 1\nkey a\xEF\xBB\xBF\n", "keys.txt:2: unknown key 'a\xEF\xBB\xBF'"},  // a mark later is text
+      {std::string("key a\0\n", 7), "keys.txt:1: the line holds a NUL byte"},
+      {"type \"\xC0\xA1\"\n", "keys.txt:1: the line is not valid UTF-8"},       // overlong '!'
+      {"wait 1\n\xFF\n", "keys.txt:2: the line is not valid UTF-8"},
+      {"\x1b]2;X\x07 1\n", "keys.txt:1: unknown command '\\x1b]2;X\\x07'"},
+      {"key \x1b[31m\n", "keys.txt:1: unknown key '\\x1b[31m'"},
+      {"wait \x1b" "c\n", "keys.txt:1: wait needs a number of seconds, not '\\x1bc'"},
+      {"key code \x07 1\n", "keys.txt:1: '\\x07' is not a code from 0 to 255"},
+      {"key code 1\x07 1\n", "keys.txt:1: '1\\x07' is not a code from 0 to 255"},
+      {"key code 0x10 1\n", "keys.txt:1: '0x10' is not a code from 0 to 255"},
+      {"snap a\x1b[2J\n", "keys.txt:1: snap needs a plain file name without control characters"},
+      {"type \"" + std::string(70000, 'a') + "\"\n", "keys.txt:1: the line is longer than 65536 bytes"},
+  };
+  for (const auto& c : cases) {
+    try {
+      parse_script(c.script, "keys.txt");
+      ADD_FAILURE() << "accepted: " << c.script;
+    } catch (const ScriptError& e) {
+      EXPECT_EQ(e.what(), c.message);
+    }
+  }
+}
+
+TEST(KeyScript, AScriptFileHasABoundedSize) {
+  const std::string folder = test::fresh_folder();
+  const std::string big = folder + "/big.txt";
+  // An endless file: a zero device of our own as root (the system's may be
+  // in use by other programs), else the system's.
+  std::string zero = folder + "/zero";
+  if (::geteuid() != 0 || ::mknod(zero.c_str(), S_IFCHR | 0666, makedev(1, 5)) != 0) zero = "/dev/zero";
+  {
+    std::ofstream out(big, std::ios::binary);
+    const std::string line = "wait 0.001\n";
+    for (size_t size = 0; size <= (16u << 20); size += line.size()) out << line;
+  }
+  const struct {
+    std::string path, message;
+  } cases[] = {
+      {big, big + ": the key script is larger than 16 MiB"},
+      {zero, zero + ": the key script is larger than 16 MiB"},
+      {folder + "/none.txt", folder + "/none.txt: cannot read the key script: No such file or directory"},
+      {folder, folder + ": cannot read the key script: Is a directory"},
+  };
+  for (const auto& c : cases) {
+    const auto start = std::chrono::steady_clock::now();
+    try {
+      load_script(c.path);
+      ADD_FAILURE() << "accepted: " << c.path;
+    } catch (const ScriptError& e) {
+      EXPECT_EQ(e.what(), c.message);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << c.path;
   }
 }
 

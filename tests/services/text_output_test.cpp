@@ -85,9 +85,9 @@ TEST_F(TextScreen, ControlCodesActAsOnTheConsole) {
   EXPECT_EQ(row(7).substr(0, 1), "g");
   print_text(std::string("\x01\x08\x1B\xFF", 4), stay);  // glyphs, not actions
   EXPECT_EQ(row(7).substr(1, 4), std::string("\x01\x08\x1B\xFF", 4));
-  const size_t before = machine.speaker().tones().size();
+  const size_t before = heard.tones.size();
   print_text("\a", stay);
-  EXPECT_EQ(machine.speaker().tones().size(), before + 1);
+  EXPECT_EQ(heard.tones.size(), before + 1);
   print_text("\f", stay);  // clears the viewport only
   EXPECT_EQ(shown(5), "");
   EXPECT_EQ(shown(7), "");
@@ -167,6 +167,10 @@ TEST_F(TextScreen, InputLineEchoesErasesAndRetriesNumbers) {
   type("\r");
   input_line("", no_question, number);
   EXPECT_EQ(number, 0.0f);
+  // The largest single-precision number is a number.
+  type("3.4028235E+38\r");
+  input_line("", no_question, number);
+  EXPECT_EQ(number, 3.4028235e38f);
 
   // A long reply wraps, and Backspace steps back across the wrap.
   set_width(40);

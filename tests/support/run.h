@@ -31,11 +31,21 @@ struct RunResult {
   int columns() const { return state.at("columns").get<int>(); }
 };
 
-// Services called directly, outside a run, on a machine of the test's own.
+// The tones a speaker makes, as a listener hears them.
+struct ToneRecorder : ToneListener {
+  std::vector<Tone> tones;
+  void on_tone(const Tone& tone) override { tones.push_back(tone); }
+};
+
+// Services called directly, outside a run, on a machine of the test's own;
+// `heard` has every tone of its speaker.
 struct ServiceBench {
   Machine machine;
   Runtime runtime{machine, nullptr};
   Runtime::Scope scope{runtime};
+  ToneRecorder heard;
+  ServiceBench() { machine.speaker().add_listener(&heard); }
+  ~ServiceBench() { machine.speaker().remove_listener(&heard); }
   const VideoAdapter& video() const { return machine.video(); }
 };
 

@@ -1,6 +1,10 @@
 // Bytes from the terminal to the PC's key codes, through libtermkey as the
 // front-end uses it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include "frontends/terminal/key_reader.h"
 
@@ -102,6 +106,64 @@ TEST(TerminalKeys, TypedTextArrivesInOrder) {
   EXPECT_EQ(got[0], key('H', 0x23));
   EXPECT_EQ(got[1], key('i', 0x17));
   EXPECT_EQ(got[2], key(0x0D, 0x1C));
+}
+
+}  // namespace
+}  // namespace cga::terminal
+
+namespace cga::terminal {
+namespace {
+
+// Malformed or endless input is consumed in bounded time: the keys after it,
+// and Ctrl+C above all, still arrive.
+TEST(TerminalKeys, OverlongAndUnterminatedSequencesNeverLockTheReader) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"a CSI of 300 digits", "\x1b[" + std::string(300, '1') + "m"},
+      {"a CSI of 300 digits, never ended", "\x1b[" + std::string(300, '1')},
+      {"an unterminated device control string", "\x1bP" + std::string(5000, 'q')},
+      {"an unterminated operating system command", "\x1b]2;" + std::string(5000, 'x')},
+      {"ten thousand escapes", std::string(10000, '\x1b')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Through a pipe, as from the terminal: the reader takes what it can.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    fcntl(fds[0], F_SETFL, O_NONBLOCK);  // a terminal in raw mode never blocks a read either
+    fcntl(fds[1], F_SETFL, O_NONBLOCK);
+    KeyReader reader(fds[0]);
+    const auto write_all = [&](const std::string& bytes) {
+      ASSERT_EQ(write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    };
+    const auto t0 = KeyReader::Clock::now();
+    write_all(c.bytes);
+    std::vector<KeyAction> got;
+    // A pause, as between a burst of bytes and a person's next key; then
+    // the keys. Each take is bounded; a few hundred are plenty.
+    for (int i = 0; i < 200 && (got.empty() || got.back().kind != Kind::stop); ++i) {
+      if (i == 100) write_all("a\x03");
+      const auto more = reader.take(true, t0 + std::chrono::milliseconds(i * 10));
+      got.insert(got.end(), more.begin(), more.end());
+    }
+    close(fds[0]);
+    close(fds[1]);
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back().kind, Kind::stop) << "Ctrl+C reaches the front-end";
+    EXPECT_NE(std::find(got.begin(), got.end(), key('a', 0x1E)), got.end()) << "the key typed after it arrives";
+  }
+}
+
+// Ctrl+C in the middle of a sequence still stops.
+TEST(TerminalKeys, CtrlCInsideASequenceStops) {
+  KeyReader reader;
+  reader.push("\x1b[12\x03");
+  const auto got = reader.take(false);
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back().kind, Kind::stop);
 }
 
 }  // namespace

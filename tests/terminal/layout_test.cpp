@@ -6,36 +6,75 @@
 namespace cga::terminal {
 namespace {
 
-TEST(TerminalLayout, TextWhenItFitsAReducedPictureWithANoticeWhenNot) {
+TEST(TerminalLayout, TextWhereTheColumnsAndAllRowsButOneFitANoticeBelowThat) {
   struct Case {
-    bool standard_text;
-    int columns, rows;
+    int screen_columns, columns, rows;
     bool text;
-    int picture_row, picture_columns, picture_rows;
+    int shown_rows;
     bool notice;
   };
   const Case cases[] = {
-      {true, 82, 27, true, 0, 82, 27, false},
-      {true, 200, 60, true, 0, 82, 27, false},     // larger terminals keep the natural size
-      {false, 82, 27, false, 0, 82, 27, false},    // graphics at the natural size
-      {true, 80, 24, false, 1, 70, 23, true},      // the classic terminal is too small
-      {true, 82, 26, false, 1, 76, 25, true},
-      {false, 41, 100, false, 1, 41, 14, true},    // narrow: the width decides
-      {true, 1, 1, false, 1, 0, 0, true},          // no room for a picture at all
+      {80, 82, 27, true, 25, false}, {80, 80, 25, true, 25, false}, {80, 80, 24, true, 24, false},
+      {80, 200, 60, true, 25, false}, {40, 40, 24, true, 24, false}, {40, 80, 25, true, 25, false},
+      {80, 79, 25, false, 0, true},   {80, 80, 23, false, 0, true},  {40, 39, 30, false, 0, true},
+      {80, 1, 1, false, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.screen_columns) + " on " + std::to_string(c.columns) + "x" + std::to_string(c.rows));
+    const Layout l = plan_layout({true, c.screen_columns, 25}, {c.columns, c.rows, 0, 0});
+    EXPECT_EQ(l.text, c.text);
+    EXPECT_EQ(l.shown_rows, c.shown_rows);
+    EXPECT_EQ(!l.notice.empty(), c.notice);
+    EXPECT_LE(static_cast<int>(l.notice.size()), c.columns) << "the notice is one line";
+    if (!l.text) {
+      EXPECT_LE(l.picture_row + l.picture_rows, std::max(c.rows, 1));
+    }
+  }
+  EXPECT_EQ(plan_layout({true, 80, 25}, {60, 20, 0, 0}).notice,
+            "screen needs 80x24; terminal is 60x20");
+  const Layout bottom = plan_layout({true, 80, 25}, {80, 24, 0, 0}, true);
+  EXPECT_EQ(bottom.first_row, 1);
+}
+
+TEST(TerminalLayout, PicturesKeepTheMonitorsShapeAndFillTheTerminal) {
+  struct Case {
+    int columns, rows, cell_width, cell_height;
+  };
+  const Case cases[] = {
+      {80, 24, 0, 0}, {120, 50, 0, 0}, {80, 24, 9, 18}, {200, 30, 8, 16}, {100, 60, 10, 20}, {80, 24, 6, 13},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
-    const Layout l = plan_layout(c.standard_text, c.columns, c.rows);
-    EXPECT_EQ(l.text, c.text);
-    EXPECT_EQ(l.picture_row, c.picture_row);
-    EXPECT_EQ(l.picture_columns, c.picture_columns);
-    EXPECT_EQ(l.picture_rows, c.picture_rows);
-    EXPECT_EQ(!l.notice.empty(), c.notice);
-    EXPECT_LE(static_cast<int>(l.notice.size()), c.columns) << "the notice is one line";
-    EXPECT_LE(l.picture_row + l.picture_rows, std::max(c.rows, 1));
+    const Layout l = plan_layout({false, 0, 0}, {c.columns, c.rows, c.cell_width, c.cell_height});
+    const double w = c.cell_width > 0 ? c.cell_width : 1.0;
+    const double h = c.cell_width > 0 ? c.cell_height : 2.0;
+    const double shape = l.picture_columns * w / (l.picture_rows * h);
+    EXPECT_NEAR(shape, 4.0 / 3.0, 4.0 / 3.0 * 0.03);
+    EXPECT_TRUE(l.picture_columns == c.columns || l.picture_rows == c.rows) << "as large as fits";
+    EXPECT_LE(l.picture_column + l.picture_columns, c.columns);
+    EXPECT_LE(l.picture_row + l.picture_rows, c.rows);
   }
-  EXPECT_EQ(plan_layout(true, 80, 24).notice,
-            "terminal 80x24 is smaller than the 82x27 this screen needs: showing it reduced");
+}
+
+TEST(TerminalLayout, OneRowShortShowsTheEdgeRowThatMatters) {
+  RowChoice choice;
+  const std::u32string status = U"Score: 0", labels = U"X 5 X", blank = U"";
+  double t = 0;
+  // The screen drawn: both edges new; the later (the labels) wins.
+  EXPECT_TRUE(choice.bottom(status, labels, false, -1, 25, t));
+  t += 3e6;  // nothing new: the labels along the bottom stay
+  EXPECT_TRUE(choice.bottom(status, labels, false, -1, 25, t));
+  // The status line changes: it is brought into view for a while.
+  EXPECT_FALSE(choice.bottom(U"Score: 5", labels, false, -1, 25, t += 1e5));
+  EXPECT_FALSE(choice.bottom(U"Score: 5", labels, false, -1, 25, t += 1e6));
+  EXPECT_GE(choice.next_check_us(), t);
+  EXPECT_TRUE(choice.bottom(U"Score: 5", labels, false, -1, 25, t += 2e6));
+  // The cursor's row always shows.
+  EXPECT_FALSE(choice.bottom(U"Score: 5", labels, false, 0, 25, t += 1e5));
+  // A blank last row leaves the first in view.
+  RowChoice menu;
+  EXPECT_FALSE(menu.bottom(U"GLYPHEX", blank, true, 5, 25, 0));
+  EXPECT_FALSE(menu.bottom(U"GLYPHEX", blank, true, 5, 25, 1e7));
 }
 
 }  // namespace

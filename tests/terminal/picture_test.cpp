@@ -52,10 +52,48 @@ TEST(TerminalPicture, SixelAndKittyImagesAreTheirSequences) {
   EXPECT_NE(k.find("\x1b_G"), std::string::npos) << "a kitty image is an APC graphics command";
 }
 
-TEST(TerminalPicture, GraphicsOptionNamesAMode) {
-  EXPECT_EQ(choose_graphics("symbols"), GraphicsMode::symbols);
-  EXPECT_EQ(choose_graphics("sixel"), GraphicsMode::sixel);
-  EXPECT_EQ(choose_graphics("kitty"), GraphicsMode::kitty);
+TEST(TerminalPicture, GraphicsFromWhatTheTerminalConfirms) {
+  TerminalReplies none;
+  TerminalReplies vt340;
+  vt340.attributes = true;
+  vt340.attribute_values = {63, 1, 2, 4, 6};
+  TerminalReplies kitty;
+  kitty.attributes = true;
+  kitty.attribute_values = {62, 22};
+  kitty.kitty_graphics = true;
+  TerminalReplies plain;
+  plain.attributes = true;
+  plain.attribute_values = {62, 22};
+  EXPECT_EQ(choose_graphics("symbols", vt340).mode, GraphicsMode::symbols);
+  EXPECT_EQ(choose_graphics("auto", vt340).mode, GraphicsMode::sixel);
+  EXPECT_EQ(choose_graphics("auto", kitty).mode, GraphicsMode::kitty);
+  EXPECT_EQ(choose_graphics("auto", plain).mode, GraphicsMode::symbols);
+  EXPECT_EQ(choose_graphics("sixel", vt340).mode, GraphicsMode::sixel);
+  EXPECT_TRUE(choose_graphics("sixel", vt340).notice.empty());
+  const GraphicsChoice unconfirmed = choose_graphics("sixel", plain);
+  EXPECT_EQ(unconfirmed.mode, GraphicsMode::symbols);
+  EXPECT_EQ(unconfirmed.notice, "the terminal did not confirm sixel graphics: pictures were drawn in symbols");
+  EXPECT_EQ(choose_graphics("kitty", none).mode, GraphicsMode::symbols);
+  EXPECT_EQ(choose_graphics("kitty", kitty).mode, GraphicsMode::kitty);
+}
+
+}  // namespace
+}  // namespace cga::terminal
+
+namespace cga::terminal {
+namespace {
+
+// A terminal that reports tiny cells gives a canvas chafa cannot draw a
+// sixel image on (it divides by zero under 6 pixels of height): no image
+// then, and the front-end draws symbols.
+TEST(TerminalPicture, NoImageOnACanvasTooSmallToDraw) {
+  const Frame frame = split_frame(kPalette[4], kPalette[1]);
+  Picture sixel(GraphicsMode::sixel);
+  EXPECT_FALSE(Picture::can_draw_image(82, 1, 10, 5));
+  EXPECT_EQ(sixel.image(frame, 82, 1, 10, 5), "");
+  EXPECT_EQ(sixel.image(frame, 1, 1, 1, 1), "");
+  EXPECT_TRUE(Picture::can_draw_image(82, 1, 10, 6));
+  EXPECT_NE(sixel.image(frame, 82, 1, 10, 6), "");
 }
 
 }  // namespace

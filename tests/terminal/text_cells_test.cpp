@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "display/display.h"
+#include "frontends/terminal/layout.h"
 #include "frontends/terminal/text_cells.h"
 
 namespace cga::terminal {
@@ -40,11 +41,11 @@ TEST(TerminalTextCells, GlyphsAndColoursOfEveryKindOfCell) {
   VideoAdapter v = text80();
   for (size_t i = 0; i < std::size(cases); ++i) put(v, 3, static_cast<int>(i), cases[i].code, cases[i].attribute);
   const TextView view = text_view(v, 0);
-  ASSERT_EQ(view.grid.width(), kTextViewColumns);
-  ASSERT_EQ(view.grid.height(), kTextViewRows);
+  ASSERT_EQ(view.grid.width(), 80);
+  ASSERT_EQ(view.grid.height(), 25);
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(i);
-    const Cell& cell = view.grid.at(4, 1 + static_cast<int>(i));
+    const Cell& cell = view.grid.at(3, static_cast<int>(i));
     EXPECT_EQ(cell.glyph, cases[i].glyph);
     EXPECT_EQ(cell.fg, cases[i].fg);
     EXPECT_EQ(cell.bg, cases[i].bg);
@@ -54,32 +55,59 @@ TEST(TerminalTextCells, GlyphsAndColoursOfEveryKindOfCell) {
 TEST(TerminalTextCells, BlinkingFollowsTheFrameCountAndBitSevenIsBrightBackgroundWithBlinkOff) {
   VideoAdapter v = text80();
   put(v, 0, 0, 'X', 0x9E);  // blinking yellow on blue
-  EXPECT_EQ(text_view(v, 0).grid.at(1, 1).glyph, U'X');
-  EXPECT_EQ(text_view(v, 15).grid.at(1, 1).glyph, U'X');
-  EXPECT_EQ(text_view(v, 16).grid.at(1, 1).glyph, U' ');
-  EXPECT_EQ(text_view(v, 31).grid.at(1, 1).glyph, U' ');
-  EXPECT_EQ(text_view(v, 32).grid.at(1, 1).glyph, U'X');
-  EXPECT_EQ(text_view(v, 16).grid.at(1, 1).bg, 0x0000AAu);
+  EXPECT_EQ(text_view(v, 0).grid.at(0, 0).glyph, U'X');
+  EXPECT_EQ(text_view(v, 15).grid.at(0, 0).glyph, U'X');
+  EXPECT_EQ(text_view(v, 16).grid.at(0, 0).glyph, U' ');
+  EXPECT_EQ(text_view(v, 31).grid.at(0, 0).glyph, U' ');
+  EXPECT_EQ(text_view(v, 32).grid.at(0, 0).glyph, U'X');
+  EXPECT_EQ(text_view(v, 16).grid.at(0, 0).bg, 0x0000AAu);
 
   v.mode_control &= static_cast<uint8_t>(~mode_bits::blink);
-  const Cell bright = text_view(v, 16).grid.at(1, 1);
+  const Cell bright = text_view(v, 16).grid.at(0, 0);
   EXPECT_EQ(bright.glyph, U'X');
   EXPECT_EQ(bright.bg, 0x5555FFu);
 }
 
-TEST(TerminalTextCells, BorderIsAFrameOfCellsInTheBorderColour) {
+TEST(TerminalTextCells, TheBorderFrameOnlyWhereThereIsRoomForIt) {
   VideoAdapter v = text80();
   v.color_select = 0x04;
-  const Grid grid = text_view(v, 0).grid;
-  for (int c = 0; c < grid.width(); ++c) {
-    EXPECT_EQ(grid.at(0, c).bg, 0xAA0000u);
-    EXPECT_EQ(grid.at(grid.height() - 1, c).bg, 0xAA0000u);
+  put(v, 0, 0, 'T', 0x07);
+  put(v, 24, 79, 'Z', 0x07);
+  v.set_cursor_address(24 * 80 + 3);
+  struct Case {
+    int columns, rows;
+    bool sides, ends;
+    int top, left;
+  };
+  const Case cases[] = {
+      {82, 27, true, true, 1, 1}, {80, 25, false, false, 0, 0}, {80, 24, false, false, 0, 0},
+      {81, 26, false, false, 0, 0}, {120, 50, true, true, 1, 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
+    const TextView view = text_view(v, 0);
+    const Layout layout = plan_layout({true, 80, 25}, {c.columns, c.rows, 0, 0});
+    ASSERT_TRUE(layout.text);
+    CursorPlace cursor;
+    const Grid grid = place_text(view, layout, c.columns, c.rows, cursor);
+    EXPECT_EQ(layout.frame_sides, c.sides);
+    EXPECT_EQ(layout.frame_ends, c.ends);
+    EXPECT_EQ(grid.at(c.top, c.left).glyph, U'T');
+    if (c.sides) {
+      EXPECT_EQ(grid.at(c.top, c.left - 1).bg, 0xAA0000u);
+    }
+    if (c.ends) {
+      EXPECT_EQ(grid.at(0, c.left).bg, 0xAA0000u);
+    }
+    if (c.rows >= 25) {
+      EXPECT_EQ(grid.at(c.top + 24, c.left + 79).glyph, U'Z');
+      EXPECT_TRUE(cursor.shown);
+      EXPECT_EQ(cursor.row, c.top + 24);
+      EXPECT_EQ(cursor.column, c.left + 3);
+    } else {
+      EXPECT_FALSE(cursor.shown) << "the cursor's row is not shown with the first rows";
+    }
   }
-  for (int r = 0; r < grid.height(); ++r) {
-    EXPECT_EQ(grid.at(r, 0).bg, 0xAA0000u);
-    EXPECT_EQ(grid.at(r, grid.width() - 1).bg, 0xAA0000u);
-  }
-  EXPECT_EQ(grid.at(1, 1).bg, 0x000000u);
 }
 
 TEST(TerminalTextCells, CursorInItsPlaceOrHidden) {
@@ -87,8 +115,8 @@ TEST(TerminalTextCells, CursorInItsPlaceOrHidden) {
   v.set_cursor_address(5 * 80 + 7);
   TextView view = text_view(v, 0);
   EXPECT_TRUE(view.cursor.shown);
-  EXPECT_EQ(view.cursor.row, 6);
-  EXPECT_EQ(view.cursor.column, 8);
+  EXPECT_EQ(view.cursor.row, 5);
+  EXPECT_EQ(view.cursor.column, 7);
   EXPECT_FALSE(view.cursor.block);
 
   v.crtc[10] = 0x20 | 6;  // bits 5-6 = 01: no cursor
@@ -102,25 +130,26 @@ TEST(TerminalTextCells, CursorInItsPlaceOrHidden) {
   v.crtc[13] = 80;
   view = text_view(v, 0);
   EXPECT_TRUE(view.cursor.shown);
-  EXPECT_EQ(view.cursor.row, 25);
+  EXPECT_EQ(view.cursor.row, 24);
 }
 
-TEST(TerminalTextCells, FortyColumnCellsAreTwoTerminalColumnsWide) {
+TEST(TerminalTextCells, FortyColumnCellsAreOneTerminalColumnEachCentred) {
   VideoAdapter v;
   v.reset();
   v.load_mode(VideoMode::text40);
   ASSERT_TRUE(standard_text_screen(v));
-  const uint8_t codes[] = {'A', 0xC9, 0xCD, 0xBB, 0xDB, 0xDD, 0xDE, 0xC7};
-  for (int i = 0; i < 8; ++i) put(v, 0, i, codes[i], 0x07, 40);
+  const std::string word = "Tumbrix";
+  for (size_t i = 0; i < word.size(); ++i) put(v, 0, static_cast<int>(i), static_cast<uint8_t>(word[i]), 0x07, 40);
   v.set_cursor_address(3);
   const TextView view = text_view(v, 0);
-  EXPECT_EQ(view.grid.width(), kTextViewColumns);
-  const std::u32string expected = U"A ╔═══╗ ███  █╟─";
-  for (size_t i = 0; i < expected.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(view.grid.at(1, 1 + static_cast<int>(i)).glyph, expected[i]);
-  }
-  EXPECT_EQ(view.cursor.column, 1 + 3 * 2);
+  EXPECT_EQ(view.grid.width(), 40);
+  const Layout layout = plan_layout({true, 40, 25}, {80, 24, 0, 0});
+  CursorPlace cursor;
+  const Grid grid = place_text(view, layout, 80, 24, cursor);
+  std::u32string row;
+  for (int c = 0; c < 80; ++c) row += grid.at(0, c).glyph;
+  EXPECT_EQ(row.find(U"Tumbrix"), 20u) << "the text as written, in the middle";
+  EXPECT_EQ(cursor.column, 20 + 3);
 }
 
 TEST(TerminalTextCells, OnlyTheStandardGeometriesAreText) {

@@ -5,6 +5,7 @@
 set -u
 unset TMUX  # a tmux of our own, even when the tests run inside one
 program=$1
+bin=$(dirname "$program")/../bin  # the programs themselves, for the common sizes
 socket="cga-terminal-test-$$"
 tm() { tmux -L "$socket" "$@"; }
 trap 'tm kill-server 2>/dev/null' EXIT
@@ -13,9 +14,9 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pane() { tm capture-pane -t t -p "$@"; }
 
-# Waits until the pane shows TEXT (a fixed string), up to 10 seconds.
+# Waits until the pane shows TEXT (a fixed string), up to SECONDS (10).
 wait_for() {
-  for _ in $(seq 100); do
+  for _ in $(seq "$(( ${2:-10} * 10 ))"); do
     pane | grep -qF -- "$1" && return 0
     sleep 0.1
   done
@@ -37,14 +38,24 @@ check_restored() {
   sleep 0.3
 }
 
-tm new-session -d -x 100 -y 32 -s t "env -u COLORTERM PS1='$ ' bash --norc --noprofile"
+# A session of COLUMNS x ROWS running a plain shell.
+new_session() {
+  for _ in 1 2 3; do
+    tm new-session -d -x "$1" -y "$2" -s t "env -u COLORTERM PS1='$ ' bash --norc --noprofile" && return 0
+    sleep 0.5
+  done
+  fail "tmux would not start"
+  exit 1
+}
+new_session 100 32
 tm set -t t remain-on-exit on
 sleep 0.5
 
 # --- a text screen: characters and their colours
 start
+# 100x32: the screen's 82x27 with its frame, centred across.
 line=$(pane | sed -n 4p)
-[[ "$line" == " ☺☻←[31m•♪◙░█╔═"* ]] || fail "control codes not shown as glyphs: '$line'"
+[[ "$line" == "          ☺☻←[31m•♪◙░█╔═"* ]] || fail "control codes not shown as glyphs: '$line'"
 colour=$(pane -e | sed -n 2p)
 [[ "$colour" == *$'\e[38;2;255;255;85m\e[48;2;0;0;170mTERMINAL TEST'* ]] ||
   fail "yellow on blue not found: $(printf %q "$colour")"
@@ -58,19 +69,21 @@ tm send-keys -t t F1;     wait_for "KEY 0  59"
 tm send-keys -t t Escape; wait_for "KEY 27"
 tm send-keys -t t Up;     wait_for "KEY 0  72"
 tm send-keys -t t -l 'é'; wait_for "KEY 130"
-[ "$(tm display -p -t t '#{cursor_x},#{cursor_y},#{cursor_flag}')" = "30,20,1" ] ||
+[ "$(tm display -p -t t '#{cursor_x},#{cursor_y},#{cursor_flag}')" = "39,20,1" ] ||
   fail "cursor not at row 20 column 30: $(tm display -p -t t '#{cursor_x},#{cursor_y},#{cursor_flag}')"
 
-# --- 40 columns: each cell two terminal columns
+# --- 40 columns: one terminal column a cell, centred, copied as written
 tm send-keys -t t w
-wait_for " W I D E"
-wait_for " ╔═══╗"
+wait_for " WIDE"
+wait_for " ╔═╗"
+[ "$(pane | sed -n 2p)" = "$(printf '%30s' '')WIDE$(printf '%36s' '')" ] || [ "$(pane | sed -n 2p | sed 's/ *$//')" = "$(printf '%30s' '')WIDE" ] ||
+  fail "40 columns not centred one column each: '$(pane | sed -n 2p)'"
 
-# --- too small: a notice and a reduced picture; resizing back redraws the text
-tm resize-window -t t -x 60 -y 20
-wait_for "terminal 60x20 is smaller than the 82x27"
+# --- too small: one line says the size needed; resizing back redraws the text
+tm resize-window -t t -x 38 -y 20
+wait_for "screen needs 40x24; terminal is 38x20"
 tm resize-window -t t -x 100 -y 32
-wait_for " W I D E"
+wait_for " WIDE"
 
 # --- a graphics screen drawn as a picture
 tm send-keys -t t g
@@ -80,7 +93,8 @@ for _ in $(seq 100); do
 done
 bar=$(pane -e | grep -c '170;170;170')
 [ "$bar" -ge 2 ] || fail "the light grey bar of the graphics screen is not drawn ($bar rows)"
-pane | sed -n 2,3p | grep -q '[▀▄▌▐▖▗▘▝▚▞█▁▂▃▄▅▆▇▉▊▋▍▎▏]' || fail "the graphics text is not drawn in block symbols"
+wait_for "GRAPHICS"
+wait_for "DONE"
 
 # --- the normal end: the last screen stays, the prompt comes below it
 tm send-keys -t t q
@@ -118,6 +132,95 @@ start
 tm send-keys -t t k
 wait_for "EXIT=139"
 check_restored "crash"
+
+# --- every signal whose default ends the process restores the terminal first
+for signal in QUIT USR1 USR2 ALRM PIPE XCPU; do
+  start
+  shell=$(tm display -p -t t '#{pane_pid}')
+  kill -s "$signal" "$(pgrep -P "$shell" | head -1)"
+  wait_for "EXIT=$((128 + $(kill -l "$signal")))"
+  check_restored "SIG$signal"
+done
+
+# --- a stop from outside gives the terminal back; fg takes it again and repaints
+tm send-keys -t t "clear; $program" Enter
+wait_for "Press keys"
+shell=$(tm display -p -t t '#{pane_pid}')
+kill -s TSTP "$(pgrep -P "$shell" | head -1)"
+wait_for "Stopped"
+check_restored "SIGTSTP"
+tm send-keys -t t "fg" Enter
+wait_for "Press keys"
+[ "$(tm display -p -t t '#{alternate_on}')" = 1 ] || fail "after fg: not on the alternate screen again"
+tm send-keys -t t a
+wait_for "KEY 97"
+tm send-keys -t t q
+sleep 0.5
+tm send-keys -t t "echo EXIT=\$?" Enter
+wait_for "EXIT=0"
+check_restored "after SIGTSTP and fg"
+
+# --- the common sizes: the programs' text screens read exactly as the
+# headless runner reads them. run_at SIZE PROGRAM TEXT: starts PROGRAM in a
+# terminal of SIZE and waits for TEXT.
+run_at() {
+  local size=$1 name=$2 text=$3
+  tm kill-server 2>/dev/null
+  new_session "${size%x*}" "${size#*x}"
+  sleep 0.3
+  tm send-keys -t t "clear; cd $work && $bin/$name; echo EXIT=\$?" Enter
+  wait_for "$text" 30  # TUMBRIX's title stays 10 seconds
+}
+# same_rows DUMP FIRST LAST LEFT TOP: the pane's rows from TOP (0-based), at
+# column LEFT, are the dump's rows FIRST to LAST (1-based), blanks at the
+# ends aside.
+same_rows() {
+  pane >"$work/pane.txt"
+  python3 - "$@" "$work/pane.txt" <<'PY' || fail "$1 rows $2-$3 differ at ${4},${5}: $(cat "$work/pane.txt")"
+import sys
+dump, first, last, left, top, got = sys.argv[1], *map(int, sys.argv[2:6]), sys.argv[6]
+want = open(dump, encoding="utf-8").read().split("\n")[first - 1:last]
+seen = open(got, encoding="utf-8").read().split("\n")[top:top + len(want)]
+bad = [i for i, (w, g) in enumerate(zip(want, seen)) if w.rstrip() != g[left:left + len(w)].rstrip()]
+sys.exit(1 if bad or len(seen) < len(want) else 0)
+PY
+}
+work=$(mktemp -d)
+trap 'tm kill-server 2>/dev/null; rm -rf "$work"' EXIT
+printf 'wait-text "Enter (1 or 2) and press <ENTER> :-> "\n' >"$work/menu.keys"
+"$bin/glyphex" --frontend headless --keys "$work/menu.keys" --dump-text "$work/menu.txt" >/dev/null 2>&1
+printf 'wait-text "<Q> to quit"\n' >"$work/field.keys"
+"$bin/tumbrix" --frontend headless --keys "$work/field.keys" --dump-text "$work/field.txt" >/dev/null 2>&1
+
+menu="Enter (1 or 2) and press <ENTER>"
+run_at 80x25 glyphex "$menu";  same_rows "$work/menu.txt" 1 25 0 0
+run_at 80x24 glyphex "$menu";  same_rows "$work/menu.txt" 1 24 0 0   # the blank last row is the one left out
+# a resize redraws at once: too small, then back
+tm resize-window -t t -x 60 -y 20
+wait_for "screen needs 80x24; terminal is 60x20"
+tm resize-window -t t -x 80 -y 24
+wait_for "$menu"
+same_rows "$work/menu.txt" 1 24 0 0
+run_at 120x50 glyphex "$menu"; same_rows "$work/menu.txt" 1 25 20 1  # framed, centred across
+run_at 40x24 glyphex "screen needs 80x24; terminal is 40x24"
+
+# TUMBRIX's field: with 24 rows, the bucket labels along the bottom show once
+# nothing new is on the status line; with 25 every row.
+run_at 40x25 tumbrix "<Q> to quit"; same_rows "$work/field.txt" 3 25 0 2
+run_at 40x24 tumbrix "<Q> to quit"; sleep 2.5; same_rows "$work/field.txt" 3 25 0 1
+run_at 80x24 tumbrix "<Q> to quit"; sleep 2.5; same_rows "$work/field.txt" 3 25 20 1
+tm send-keys -t t Space
+wait_for "Score:"   # the status line comes into view when it changes
+tm send-keys -t t q
+tm kill-server 2>/dev/null
+
+# --- graphics screens keep their words: PLONT's prompt reads as text at 80x24
+run_at 80x24 plont "Press space bar to continue..."
+pane | grep -q "Plonted into Screen 2" || fail "PLONT's title is not text: $(pane)"
+[ "$(pane | grep -c "Press space bar to continue...")" = 1 ] || fail "PLONT's prompt is not on a row of its own"
+tm send-keys -t t Space
+wait_for "Press space bar to continue..."
+tm kill-server 2>/dev/null
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures failure(s)"

@@ -167,6 +167,15 @@ void Sound::add(const std::vector<Tone>& timeline) {
   for (; given_ < timeline.size(); ++given_) on_tone(timeline[given_]);
 }
 
+void Sound::set_silent(bool silent) {
+  ScopedLock lock(device_);
+  if (silent_ == silent) return;
+  silent_ = silent;
+  // Start afresh from the clock: what was due meanwhile is not played late.
+  playing_ = false;
+  front_begun_ = true;
+}
+
 bool Sound::played_past(uint64_t us) {
   ScopedLock lock(device_);
   // The device still holds about two buffers of what was handed over.
@@ -215,8 +224,14 @@ void Sound::follow_clock(double target_us, double speed) {
 }
 
 void Sound::fill(int16_t* out, size_t count) {
-  if (!clock_.started) {
+  if (!clock_.started || silent_) {
     std::memset(out, 0, count * sizeof(int16_t));
+    // Silent (muted, paused, unbounded speed), the tones still pass: what
+    // waits to be played stays a few tones long, however long it lasts.
+    if (silent_) {
+      const double target = clock_.machine_now() - kLatencyUs * clock_.speed;
+      while (!tones_.empty() && static_cast<double>(tones_.front().end_us()) <= target) tones_.pop_front();
+    }
   } else {
     const double speed = clock_.speed;
     const double step_us = 1e6 / kRate * speed;

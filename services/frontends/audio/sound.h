@@ -54,6 +54,9 @@ class Sound final : public ToneListener {
   void on_tone(const Tone& tone) override;
   // The speaker's whole timeline so far: what is new is taken as by on_tone.
   void add(const std::vector<Tone>& timeline);
+  // Silent or not, for the window's pause and mute: while silent nothing
+  // plays, and afterwards the sound takes up where the clock then says.
+  void set_silent(bool silent);
   // Whether everything up to machine time `us` has been played out.
   bool played_past(uint64_t us);
   // Whether the device is paused or closed: no tone is waiting or sounding.
@@ -85,6 +88,7 @@ class Sound final : public ToneListener {
   bool playing_ = false;      // false: the next buffer starts where the clock says
   double error_us_ = 0;       // smoothed: where the clock says we are, minus where we are
   int silent_buffers_ = 0;    // buffers in a row with no tone in them
+  bool silent_ = false;       // muted or paused by the user
   // The main thread's own.
   size_t given_ = 0;
 };

@@ -21,9 +21,14 @@ class Pacer {
   // that has fallen more than a quarter second behind (a slow computation,
   // a stopped process) is not made to race: the clock starts again from it.
   Clock::duration wait(uint64_t machine_us, Clock::time_point now);
+  // The clock as anchored now, for the sound to follow; and how many times
+  // it has been anchored, so that a new anchor is seen.
+  const WallClock& clock() const { return clock_; }
+  uint64_t epoch() const { return epoch_; }
 
  private:
   WallClock clock_;
+  uint64_t epoch_ = 0;
 };
 
 }  // namespace cga::terminal

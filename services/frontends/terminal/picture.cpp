@@ -28,16 +28,25 @@ std::vector<uint32_t> crop(const Frame& frame) {
 
 }  // namespace
 
-GraphicsMode choose_graphics(const std::string& option) {
-  if (option == "symbols") return GraphicsMode::symbols;
-  if (option == "sixel") return GraphicsMode::sixel;
-  if (option == "kitty") return GraphicsMode::kitty;
+GraphicsChoice choose_graphics(const std::string& option, const TerminalReplies& replies) {
+  if (option == "symbols") return {};
+  if (option == "sixel") {
+    if (replies.sixel()) return {GraphicsMode::sixel, {}};
+    return {GraphicsMode::symbols, "the terminal did not confirm sixel graphics: pictures were drawn in symbols"};
+  }
+  if (option == "kitty") {
+    if (replies.kitty_graphics) return {GraphicsMode::kitty, {}};
+    return {GraphicsMode::symbols, "the terminal did not confirm kitty graphics: pictures were drawn in symbols"};
+  }
+  if (replies.kitty_graphics) return {GraphicsMode::kitty, {}};
+  if (replies.sixel()) return {GraphicsMode::sixel, {}};
+  if (replies.attributes) return {};  // it answered, without either
   ChafaTermInfo* info = detect_terminal();
-  GraphicsMode mode = GraphicsMode::symbols;
-  if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1)) mode = GraphicsMode::kitty;
-  else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS)) mode = GraphicsMode::sixel;
+  GraphicsChoice out;
+  if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1)) out.mode = GraphicsMode::kitty;
+  else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS)) out.mode = GraphicsMode::sixel;
   chafa_term_info_unref(info);
-  return mode;
+  return out;
 }
 
 struct Picture::Chafa {
@@ -122,7 +131,14 @@ Grid Picture::symbols(const Frame& frame, int columns, int rows) {
   return grid;
 }
 
+bool Picture::can_draw_image(int columns, int rows, int cell_width, int cell_height) {
+  constexpr long kLeast = 6;
+  return columns > 0 && rows > 0 && cell_width > 0 && cell_height > 0 &&
+         static_cast<long>(columns) * cell_width >= kLeast && static_cast<long>(rows) * cell_height >= kLeast;
+}
+
 std::string Picture::image(const Frame& frame, int columns, int rows, int cell_width, int cell_height) {
+  if (!can_draw_image(columns, rows, cell_width, cell_height)) return {};
   ChafaCanvas* canvas =
       chafa_->canvas_for(mode_, std::max(columns, 1), std::max(rows, 1), std::max(cell_width, 1), std::max(cell_height, 1));
   chafa_->draw(canvas, frame);

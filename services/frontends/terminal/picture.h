@@ -8,16 +8,24 @@
 
 #include "display/display.h"
 #include "frontends/terminal/cells.h"
+#include "frontends/terminal/input_filter.h"
 
 namespace cga::terminal {
 
 enum class GraphicsMode { symbols, sixel, kitty };
 
-// --terminal-graphics: `auto` takes what chafa's terminal database finds in
-// the environment (TERM and the emulators' own variables), preferring kitty,
-// then sixel, and symbols where neither is known; nothing is asked of the
-// terminal itself, so no reply can reach the program as keys.
-GraphicsMode choose_graphics(const std::string& option);
+struct GraphicsChoice {
+  GraphicsMode mode = GraphicsMode::symbols;
+  std::string notice;  // why a mode asked for is not used, or empty
+};
+
+// --terminal-graphics, given what the terminal answered at start: `auto`
+// takes kitty where the terminal confirmed it, else sixel where its device
+// attributes hold 4, else symbols. The environment (chafa's terminal
+// database: TERM and the emulators' own variables) only adds: it is heard
+// when the terminal did not answer at all. `sixel` or `kitty` asked for and
+// not confirmed falls back to symbols, with a notice saying so.
+GraphicsChoice choose_graphics(const std::string& option, const TerminalReplies& replies);
 
 // The part of the frame a picture shows: the active area with 8 pixels and
 // 8 scan lines of border around it, so that at the natural size of 82 x 27
@@ -40,7 +48,11 @@ class Picture {
   Grid symbols(const Frame& frame, int columns, int rows);
   // Sixel or kitty: the sequence that draws the frame at the cursor over
   // `columns` x `rows` cells of `cell_width` x `cell_height` pixels.
+  // Empty when the canvas is too small to draw on (see can_draw_image).
   std::string image(const Frame& frame, int columns, int rows, int cell_width, int cell_height);
+  // Whether an image of that many pixels can be drawn: a sixel band is 6
+  // pixels high, and chafa divides by zero on a canvas lower than one.
+  static bool can_draw_image(int columns, int rows, int cell_width, int cell_height);
 
  private:
   struct Chafa;

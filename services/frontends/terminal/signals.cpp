@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 
@@ -12,7 +13,12 @@ namespace cga::terminal::signals {
 namespace {
 
 constexpr std::array kStopSignals = {SIGINT, SIGTERM, SIGHUP};
-constexpr std::array kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Every signal whose default action ends the process, but the stop signals
+// above (SIGKILL cannot be caught). The real-time signals are added at install.
+constexpr std::array kDeadlySignals = {SIGSEGV, SIGBUS,    SIGFPE,  SIGILL,  SIGABRT, SIGQUIT, SIGUSR1,
+                                       SIGUSR2, SIGALRM,   SIGPIPE, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,
+                                       SIGSYS,  SIGTRAP,   SIGIO,   SIGPWR,  SIGSTKFLT};
+constexpr int kSignals = 65;  // 1 to 64, with the real-time signals
 
 struct State {
   int fd = -1;
@@ -23,13 +29,16 @@ struct State {
   int stderr_caught = -1;
   volatile sig_atomic_t stop = 0;
   volatile sig_atomic_t resized = 0;
+  volatile sig_atomic_t continued = 0;
   volatile sig_atomic_t restored = 0;
-  struct sigaction previous[32];
+  bool installed[kSignals] = {};
+  struct sigaction previous[kSignals];
 };
 
 State state;
 
-void restore_terminal() {
+// The terminal as it was before the run: the screen, then the modes.
+void restore_screen() {
   if (state.restored) return;
   state.restored = 1;
   if (state.fd >= 0) {
@@ -37,18 +46,30 @@ void restore_terminal() {
     (void)ignored;
     tcsetattr(state.fd, TCSADRAIN, &state.modes);
   }
+}
+
+// The screen, and stderr with what was caught of it: the process ends.
+void restore_all() {
+  restore_screen();
   if (state.stderr_saved >= 0) {
     dup2(state.stderr_saved, STDERR_FILENO);
     if (state.stderr_caught >= 0) copy_fd(state.stderr_caught, STDERR_FILENO);
+    state.stderr_saved = -1;
   }
 }
 
 // Restores, then lets the signal take its default course as if we had
 // never caught it: the exit status and any core dump are the signal's.
 void die_of(int signo) {
-  restore_terminal();
+  const int saved_errno = errno;
+  restore_all();
   signal(signo, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signo);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
   raise(signo);
+  errno = saved_errno;  // a signal that the default ignores after all (none here): carry on
 }
 
 void on_stop(int signo) {
@@ -58,7 +79,29 @@ void on_stop(int signo) {
 
 void on_resize(int) { state.resized = 1; }
 
-void on_crash(int signo) { die_of(signo); }
+void on_deadly(int signo) { die_of(signo); }
+
+void set_handler(int signo, void (*handler)(int));
+
+// Ctrl+Z from outside (the terminal's own is a key): the terminal as it
+// was, then stopped as by default; on waking, the front-end takes it back.
+void on_terminal_stop(int signo) {
+  const int saved_errno = errno;
+  restore_screen();
+  signal(signo, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signo);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(signo);
+  // Continued.
+  sigprocmask(SIG_BLOCK, &set, nullptr);
+  set_handler(signo, on_terminal_stop);
+  state.continued = 1;
+  errno = saved_errno;
+}
+
+void on_continue(int) { state.continued = 1; }
 
 void set_handler(int signo, void (*handler)(int)) {
   struct sigaction action {};
@@ -66,7 +109,19 @@ void set_handler(int signo, void (*handler)(int)) {
   sigemptyset(&action.sa_mask);
   // A system call in progress is not restarted: a sleep must wake to stop.
   action.sa_flags = 0;
-  sigaction(signo, &action, &state.previous[signo]);
+  struct sigaction previous {};
+  sigaction(signo, &action, &previous);
+  if (!state.installed[signo]) {
+    state.previous[signo] = previous;
+    state.installed[signo] = true;
+  }
+}
+
+// A signal the process was started with ignored stays ignored (nohup).
+void set_unless_ignored(int signo, void (*handler)(int)) {
+  struct sigaction current {};
+  if (sigaction(signo, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) return;
+  set_handler(signo, handler);
 }
 
 }  // namespace
@@ -90,16 +145,22 @@ void install(const Restore& restore) {
   state.stderr_caught = restore.stderr_caught;
   state.stop = 0;
   state.resized = 0;
+  state.continued = 0;
   state.restored = 0;
-  for (int s : kStopSignals) set_handler(s, on_stop);
-  for (int s : kCrashSignals) set_handler(s, on_crash);
+  for (int s : kStopSignals) set_unless_ignored(s, on_stop);
+  for (int s : kDeadlySignals) set_unless_ignored(s, on_deadly);
+  for (int s = SIGRTMIN; s <= SIGRTMAX && s < kSignals; ++s) set_unless_ignored(s, on_deadly);
   set_handler(SIGWINCH, on_resize);
+  set_unless_ignored(SIGTSTP, on_terminal_stop);
+  set_handler(SIGCONT, on_continue);
 }
 
 void uninstall() {
-  for (int s : kStopSignals) sigaction(s, &state.previous[s], nullptr);
-  for (int s : kCrashSignals) sigaction(s, &state.previous[s], nullptr);
-  sigaction(SIGWINCH, &state.previous[SIGWINCH], nullptr);
+  for (int s = 1; s < kSignals; ++s) {
+    if (!state.installed[s]) continue;
+    sigaction(s, &state.previous[s], nullptr);
+    state.installed[s] = false;
+  }
   state.fd = -1;
   state.stderr_saved = -1;
   state.stderr_caught = -1;
@@ -116,5 +177,13 @@ bool take_resize() {
   state.resized = 0;
   return resized;
 }
+
+bool take_continued() {
+  const bool continued = state.continued != 0;
+  state.continued = 0;
+  return continued;
+}
+
+void taken_back() { state.restored = 0; }
 
 }  // namespace cga::terminal::signals

@@ -4,8 +4,12 @@
 // SIGINT, SIGTERM and SIGHUP ask the run to stop (the front-end throws at
 // its next moment, and the terminal is restored on the way out); a second
 // one before that restores at once and dies of it. SIGWINCH asks for a
-// redraw. SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT restore the terminal,
-// then take their default course.
+// redraw. Every other signal whose default action ends the process (the
+// crashes SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, and SIGQUIT, SIGUSR1,
+// SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+// SIGTRAP, SIGIO, the real-time signals...) restores the terminal, then
+// takes its default course. SIGTSTP restores the terminal and stops; after
+// SIGCONT the front-end takes the terminal back and paints it anew.
 #pragma once
 
 #include <termios.h>
@@ -31,6 +35,11 @@ void uninstall();
 int take_stop();
 // Whether the terminal was resized since the last call.
 bool take_resize();
+// Whether the process was continued after a stop since the last call: the
+// terminal is to be taken back and painted anew.
+bool take_continued();
+// The terminal has been taken back: a later signal restores it again.
+void taken_back();
 
 // Copies everything from `from` (read from its start) to `to`, using only
 // calls that are safe in a signal handler.

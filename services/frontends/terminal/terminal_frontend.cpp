@@ -3,11 +3,13 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
 
 #include "display/display.h"
+#include "frontends/terminal/graphics_words.h"
 #include "frontends/terminal/signals.h"
 #include "frontends/terminal/text_cells.h"
 #include "runner/dumps.h"
@@ -30,6 +32,25 @@ bool wait_readable(int fd, std::chrono::nanoseconds timeout) {
   return ppoll(&p, 1, &ts, nullptr) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR));
 }
 
+// The rows from the first to the last that show anything: the blank rows
+// around a centred picture do not go into the normal screen.
+Grid trimmed(const Grid& grid) {
+  const auto blank_row = [&](int row) {
+    for (int c = 0; c < grid.width(); ++c) {
+      const Cell& cell = grid.at(row, c);
+      if (cell.bg != 0 || (cell.glyph != U' ' && cell.glyph != 0)) return false;
+    }
+    return true;
+  };
+  int top = 0, bottom = grid.height();
+  while (top < bottom && blank_row(top)) ++top;
+  while (bottom > top && blank_row(bottom - 1)) --bottom;
+  Grid out(grid.width(), bottom - top);
+  for (int r = top; r < bottom; ++r)
+    for (int c = 0; c < grid.width(); ++c) out.at(r - top, c) = grid.at(r, c);
+  return out;
+}
+
 std::string printable(const std::string& text) {
   std::string out;
   for (char c : text) out += (c >= 0x20 && c < 0x7F) ? c : '?';
@@ -38,22 +59,54 @@ std::string printable(const std::string& text) {
 
 }  // namespace
 
+namespace {
+
+// The terminal's cell size, asked at start where TIOCGWINSZ has no pixels;
+// what a terminal that tells neither gets: cells twice as tall as wide.
+constexpr auto kAskTime = std::chrono::milliseconds(200);
+
+}  // namespace
+
+void Bell::on_tone(const Tone& tone) {
+  // A burst of tones rings once or twice; what is far behind is not kept.
+  if (starts_.size() >= 8) starts_.pop_front();
+  starts_.push_back(tone.start_us);
+}
+
+bool Bell::due(uint64_t now_us, Clock::time_point now) {
+  bool ring = false;
+  while (!starts_.empty() && starts_.front() <= now_us) {
+    starts_.pop_front();
+    ring = true;
+  }
+  if (!ring || now - last_ring_ < kMinGap) return false;
+  last_ring_ = now;
+  return true;
+}
+
 TerminalFrontend::TerminalFrontend(const Options& options, const std::string& title)
     : options_(options),
       title_(printable(title)),
       tty_(STDOUT_FILENO),
       keys_(STDIN_FILENO),
-      picture_(choose_graphics(options.terminal_graphics)),
       pacer_(options.speed),
       size_(tty_.size()) {
+  ask_terminal();
+  const GraphicsChoice choice = choose_graphics(options.terminal_graphics, keys_.replies());
+  graphics_notice_ = choice.notice;
+  picture_ = std::make_unique<Picture>(choice.mode);
   // The title goes on the window, the one before it is kept on the
   // terminal's title stack; kitty images are deleted on the way out.
   std::string restore = tty_.restore_sequence();
-  if (picture_.mode() == GraphicsMode::kitty) restore = "\x1b_Ga=d\x1b\\" + restore;
+  if (picture_->mode() == GraphicsMode::kitty) restore = "\x1b_Ga=d\x1b\\" + restore;
   restore += "\x1b[23;0t";
   tty_.set_restore_sequence(restore);
   tty_.write("\x1b[22;0t\x1b]2;" + title_ + "\x07");
   signals::install({tty_.fd(), tty_.saved_modes(), tty_.restore_sequence(), stderr_.saved_fd(), stderr_.caught_fd()});
+  if (!options.mute) {
+    sound_ = audio::Sound::open(command_name(title_));
+    bell_on_ = sound_ == nullptr;
+  }
 }
 
 TerminalFrontend::~TerminalFrontend() {
@@ -62,14 +115,49 @@ TerminalFrontend::~TerminalFrontend() {
   stderr_.release();
 }
 
+// Once, before any key is read: the primary device attributes (4 means
+// sixel), the kitty graphics query and the cell's size in pixels. Terminals
+// answer in order, so the attributes' reply, asked last, says that the
+// others have come if they will. A terminal that answers late or never costs
+// at most kAskTime; a late reply is taken out of the keys when it comes.
+void TerminalFrontend::ask_terminal() {
+  tty_.write("\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[16t\x1b[c");
+  const auto until = Clock::now() + kAskTime;
+  for (auto now = Clock::now(); !keys_.replies().attributes && now < until; now = Clock::now()) {
+    if (wait_readable(STDIN_FILENO, until - now)) keys_.read_available(now);
+    if (keys_.closed()) break;
+  }
+  if (size_.cell_width == 0 && keys_.replies().cell_width > 0) {
+    size_.cell_width = keys_.replies().cell_width;
+    size_.cell_height = keys_.replies().cell_height;
+  }
+}
+
+void TerminalFrontend::forget_shown() {
+  painter_.forget();
+  image_shown_ = false;
+  last_draw_ = {};
+  drawn_phase_ = ~uint64_t{0};
+  pictured_columns_ = -1;
+}
+
 void TerminalFrontend::check_signals() {
   if (const int signo = signals::take_stop(); signo != 0) throw RunStopped{RunStopped::Reason::signal, signo};
+  if (signals::take_continued()) {
+    // Back from a stop: the shell has had the terminal meanwhile.
+    tty_.take_back();
+    signals::taken_back();
+    forget_shown();
+  }
   if (signals::take_resize()) {
-    size_ = tty_.size();
-    painter_.forget();
-    image_shown_ = false;
-    last_draw_ = {};
-    drawn_phase_ = ~uint64_t{0};
+    const TerminalSize now = tty_.size();
+    size_.columns = now.columns;
+    size_.rows = now.rows;
+    if (now.cell_width > 0) {
+      size_.cell_width = now.cell_width;
+      size_.cell_height = now.cell_height;
+    }
+    forget_shown();
   }
 }
 
@@ -85,9 +173,30 @@ void TerminalFrontend::read_keys(Machine& machine, bool readable) {
   if (keys_.closed()) throw RunStopped{RunStopped::Reason::signal, SIGHUP};
 }
 
+void TerminalFrontend::play(Machine& machine) {
+  if (listened_ == nullptr) {
+    listened_ = &machine;
+    if (sound_) machine.speaker().add_listener(sound_.get());
+    if (bell_on_) machine.speaker().add_listener(&bell_);
+  }
+  if (sound_ && !sound_following_ && pacer_.clock().started) {
+    sound_->follow(pacer_.clock());
+    sound_following_ = true;
+  }
+  if (bell_on_ && bell_.due(machine.now_us(), Clock::now())) tty_.write("\x07");
+}
+
+void TerminalFrontend::stop_listening() {
+  if (listened_ == nullptr) return;
+  if (sound_) listened_->speaker().remove_listener(sound_.get());
+  if (bell_on_) listened_->speaker().remove_listener(&bell_);
+  listened_ = nullptr;
+}
+
 void TerminalFrontend::on_time(Machine& machine) {
   check_signals();
   read_keys(machine, wait_readable(STDIN_FILENO, std::chrono::nanoseconds::zero()));
+  play(machine);
   const auto now = Clock::now();
   if (now - last_draw_ >= (image_shown_ ? kImageRedraw : kCellRedraw)) {
     redraw(machine);
@@ -99,7 +208,9 @@ void TerminalFrontend::on_time(Machine& machine) {
 void TerminalFrontend::sleep_while_ahead(Machine& machine) {
   for (;;) {
     const auto now = Clock::now();
+    const uint64_t epoch = pacer_.epoch();
     auto wait = pacer_.wait(machine.now_us(), now);
+    if (sound_ && pacer_.epoch() != epoch) sound_->follow(pacer_.clock());
     if (wait <= Clock::duration::zero()) return;
     // A lone Esc is decided when its time is up, even in a long sleep.
     if (const auto decide = keys_.decide_at(); decide && *decide - now < wait)
@@ -110,54 +221,113 @@ void TerminalFrontend::sleep_while_ahead(Machine& machine) {
   }
 }
 
+namespace {
+
+std::u32string row_text(const Grid& grid, int row, bool& blank) {
+  std::u32string out;
+  blank = true;
+  for (int c = 0; c < grid.width(); ++c) {
+    const Cell& cell = grid.at(row, c);
+    out += cell.glyph;
+    out += static_cast<char32_t>(cell.fg);
+    out += static_cast<char32_t>(cell.bg);
+    if (cell.glyph != U' ' && cell.glyph != 0 && cell.fg != cell.bg) blank = false;
+  }
+  return out;
+}
+
+}  // namespace
+
 void TerminalFrontend::redraw(const Machine& machine) {
   const VideoAdapter& video = machine.video();
   // Nothing is done while the screen stays as it is: the adapter's state,
   // and the blink phase where something blinks (text attributes every 16
   // frames; the cursor drawn into a picture every 8).
   const uint64_t frame = machine.frame_count();
-  const uint64_t phase = video.graphics() ? 0 : standard_text_screen(video) ? frame / kBlinkFrames : frame / kCursorBlinkFrames;
-  if (phase == drawn_phase_ && same_picture(video, drawn_video_)) return;
+  const bool text = standard_text_screen(video);
+  const uint64_t phase = video.graphics() ? 0 : text ? frame / kBlinkFrames : frame / kCursorBlinkFrames;
+  const auto now_us = static_cast<double>(machine.now_us());
+  if (phase == drawn_phase_ && same_picture(video, drawn_video_) && now_us < row_check_us_) return;
   drawn_phase_ = phase;
   drawn_video_ = video;
-  const Layout layout = plan_layout(standard_text_screen(video), size_.columns, size_.rows);
-  if (layout.text) {
-    if (image_shown_) painter_.forget();  // the next paint clears the image away
-    image_shown_ = false;
-    shown_image_.clear();
-    TextView view = text_view(video, machine.frame_count());
-    tty_.write(painter_.paint(view.grid, view.cursor));
-    shown_cells_ = std::move(view.grid);
+  row_check_us_ = 1e300;
+  if (text) {
+    const TextView view = text_view(video, frame);
+    const int rows = view.grid.height();
+    bool bottom = false;
+    if (size_.rows == rows - 1 && size_.columns >= view.grid.width()) {
+      bool first_blank = false, last_blank = false;
+      const std::u32string first = row_text(view.grid, 0, first_blank);
+      const std::u32string last = row_text(view.grid, rows - 1, last_blank);
+      bottom = row_choice_.bottom(first, last, last_blank, view.cursor.shown ? view.cursor.row : -1,
+                                  rows, now_us);
+      row_check_us_ = row_choice_.next_check_us();
+    }
+    const Layout layout = plan_layout({true, view.grid.width(), rows}, size_, bottom);
+    if (layout.text) {
+      draw_text(machine, view, layout);
+      return;
+    }
+    render(video, frame, frame_);
+    draw_picture(machine, layout);
     return;
   }
-  render(video, machine.frame_count(), frame_);
-  draw_picture(machine, layout);
+  render(video, frame, frame_);
+  draw_picture(machine, plan_layout({false, 0, 0}, size_));
+}
+
+void TerminalFrontend::draw_text(const Machine& machine, const TextView& view, const Layout& layout) {
+  (void)machine;
+  if (image_shown_) painter_.forget();  // the next paint clears the image away
+  image_shown_ = false;
+  shown_image_.clear();
+  CursorPlace cursor;
+  Grid cells = place_text(view, layout, size_.columns, size_.rows, cursor);
+  tty_.write(painter_.paint(cells, cursor));
+  shown_cells_ = std::move(cells);
 }
 
 void TerminalFrontend::draw_picture(const Machine& machine, const Layout& layout) {
-  (void)machine;
   const bool same = frame_ == pictured_frame_ && layout.picture_columns == pictured_columns_ &&
                     layout.picture_rows == pictured_rows_;
-  const int width = std::max(layout.picture_columns, static_cast<int>(layout.notice.size()));
-  if (picture_.mode() == GraphicsMode::symbols) {
-    if (!same && layout.picture_columns > 0)
-      pictured_cells_ = picture_.symbols(frame_, layout.picture_columns, layout.picture_rows);
-    Grid cells(width, layout.picture_row + layout.picture_rows);
+  const int cell_width = size_.cell_width > 0 ? size_.cell_width : 10;
+  const int cell_height = size_.cell_height > 0 ? size_.cell_height : 20;
+  // An image needs a canvas chafa can draw; else this one is drawn in symbols.
+  const bool image = picture_->mode() != GraphicsMode::symbols &&
+                     Picture::can_draw_image(layout.picture_columns, layout.picture_rows, cell_width, cell_height);
+  if (!image) {
+    if (!same && layout.picture_columns > 0) {
+      const VideoAdapter& video = machine.video();
+      if (video.graphics()) {
+        // The words as text, the picture around them without them.
+        const int text_columns = video.hires_graphics() ? 80 : 40;
+        const std::vector<WordRun> words = graphics_words(video, frame_);
+        Frame without = frame_;
+        erase_words(words, text_columns, without);
+        pictured_cells_ = picture_->symbols(without, layout.picture_columns, layout.picture_rows);
+        place_words(words, text_columns, pictured_cells_);
+      } else {
+        pictured_cells_ = picture_->symbols(frame_, layout.picture_columns, layout.picture_rows);
+      }
+    }
+    if (image_shown_) painter_.forget();
+    Grid cells(size_.columns, size_.rows);
     cells.put_text(0, 0, layout.notice, kNoticeFg, kNoticeBg);
-    if (layout.picture_columns > 0) cells.place(pictured_cells_, layout.picture_row, 0);
+    if (layout.picture_columns > 0) cells.place(pictured_cells_, layout.picture_row, layout.picture_column);
     tty_.write(painter_.paint(cells, CursorPlace{}));
     shown_cells_ = std::move(cells);
+    image_shown_ = false;
+    shown_image_.clear();
   } else if (!same || !image_shown_) {
-    // The notice in cells; the image is drawn at the cursor below it.
-    Grid cells(std::max(width, 1), std::max(layout.picture_row, 1));
+    // The notice in cells; the image is drawn at its place below it.
+    Grid cells(size_.columns, size_.rows);
     cells.put_text(0, 0, layout.notice, kNoticeFg, kNoticeBg);
     if (!image_shown_) painter_.forget();
     std::string out = painter_.paint(cells, CursorPlace{});
-    shown_image_ = layout.picture_columns > 0 ? picture_.image(frame_, layout.picture_columns, layout.picture_rows,
-                                                              size_.cell_width, size_.cell_height)
-                                              : std::string();
-    if (picture_.mode() == GraphicsMode::kitty) out += "\x1b_Ga=d\x1b\\";
-    out += "\x1b[?25l\x1b[" + std::to_string(layout.picture_row + 1) + ";1H";
+    shown_image_ = picture_->image(frame_, layout.picture_columns, layout.picture_rows, cell_width, cell_height);
+    if (picture_->mode() == GraphicsMode::kitty) out += "\x1b_Ga=d\x1b\\";
+    out += "\x1b[?25l\x1b[" + std::to_string(layout.picture_row + 1) + ";" + std::to_string(layout.picture_column + 1) +
+           "H";
     out += shown_image_;
     tty_.write(out);
     shown_cells_ = std::move(cells);
@@ -178,15 +348,30 @@ void TerminalFrontend::screenshot(const Machine& machine) {
 }
 
 void TerminalFrontend::at_end(Machine& machine, const RunEnd& end) {
-  (void)end;  // the runner reports a failure; its line is on stderr, shown below the screen
-  if (!tty_.active()) return;
+  if (!tty_.active()) {
+    stop_listening();
+    return;
+  }
   redraw(machine);
+  // The program's last tones, unless it was stopped from outside.
+  if (sound_ && listened_ != nullptr && end.exit_status < 128) {
+    const uint64_t last_end = machine.speaker().busy_until();
+    const double left_us = std::max(0.0, static_cast<double>(last_end) - static_cast<double>(machine.now_us()));
+    const auto give_up = Clock::now() + std::chrono::milliseconds(500) +
+                         std::chrono::microseconds(static_cast<int64_t>(left_us / options_.speed));
+    while (!sound_->played_past(last_end) && Clock::now() < give_up) {
+      if (signals::take_stop() != 0) break;
+      wait_readable(-1, std::chrono::milliseconds(5));
+    }
+  }
+  stop_listening();
   tty_.leave();
   signals::uninstall();
   // The last screen stays in the terminal, and the shell's prompt comes below it.
-  std::string out = grid_lines(shown_cells_);
+  std::string out = grid_lines(trimmed(shown_cells_));
   if (image_shown_ && !shown_image_.empty()) out += shown_image_ + "\r\n";
   tty_.write(out);
+  if (!graphics_notice_.empty()) std::cerr << command_name(title_) << ": " << graphics_notice_ << "\n";
   stderr_.release();
 }
 

@@ -3,9 +3,12 @@
 #pragma once
 
 #include <chrono>
+#include <deque>
+#include <memory>
 #include <string>
 
 #include "display/display.h"
+#include "frontends/audio/sound.h"
 #include "frontends/terminal/cells.h"
 #include "frontends/terminal/key_reader.h"
 #include "frontends/terminal/layout.h"
@@ -13,10 +16,27 @@
 #include "frontends/terminal/painter.h"
 #include "frontends/terminal/picture.h"
 #include "frontends/terminal/stderr_capture.h"
+#include "frontends/terminal/text_cells.h"
 #include "frontends/terminal/tty.h"
+#include "machine/speaker.h"
 #include "runner/frontend.h"
 
 namespace cga::terminal {
+
+// Where no audio device opens: the terminal's bell at each tone's start
+// (code 7's tone among them), at most four times a second.
+class Bell final : public ToneListener {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr auto kMinGap = std::chrono::milliseconds(250);
+  void on_tone(const Tone& tone) override;
+  // How many rings are due at machine time `now_us` (0 or 1).
+  bool due(uint64_t now_us, Clock::time_point now);
+
+ private:
+  std::deque<uint64_t> starts_;  // tones not yet started, a bounded few
+  Clock::time_point last_ring_{};
+};
 
 class TerminalFrontend : public Frontend {
  public:
@@ -29,19 +49,25 @@ class TerminalFrontend : public Frontend {
  private:
   using Clock = std::chrono::steady_clock;
 
+  void ask_terminal();
   void check_signals();
   void read_keys(Machine& machine, bool readable);
   void sleep_while_ahead(Machine& machine);
+  void play(Machine& machine);
+  void stop_listening();
   void redraw(const Machine& machine);
+  void draw_text(const Machine& machine, const TextView& view, const Layout& layout);
   void draw_picture(const Machine& machine, const Layout& layout);
   void screenshot(const Machine& machine);
+  void forget_shown();
 
   Options options_;
   std::string title_;
   StderrCapture stderr_;  // first in, last out: released after the terminal is back
   Tty tty_;
   KeyReader keys_;
-  Picture picture_;
+  std::string graphics_notice_;
+  std::unique_ptr<Picture> picture_;
   Painter painter_;
   Pacer pacer_;
   TerminalSize size_;
@@ -49,9 +75,12 @@ class TerminalFrontend : public Frontend {
   // The adapter as last drawn, and its blink phase then (all ones: draw).
   VideoAdapter drawn_video_;
   uint64_t drawn_phase_ = ~uint64_t{0};
+  // With one row fewer than the screen: which rows show, and when to look again.
+  RowChoice row_choice_;
+  double row_check_us_ = 1e300;
 
   // What the terminal shows: the cells, and in sixel or kitty mode the image
-  // below them.
+  // in them.
   Grid shown_cells_;
   std::string shown_image_;
   bool image_shown_ = false;
@@ -62,6 +91,13 @@ class TerminalFrontend : public Frontend {
   Grid pictured_cells_;
   int pictured_columns_ = -1;
   int pictured_rows_ = -1;
+
+  // The speaker: through the host's audio where a device opens, else the bell.
+  Machine* listened_ = nullptr;
+  std::unique_ptr<audio::Sound> sound_;
+  bool sound_following_ = false;
+  Bell bell_;
+  bool bell_on_ = false;
 };
 
 }  // namespace cga::terminal

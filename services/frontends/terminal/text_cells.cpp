@@ -1,42 +1,12 @@
 #include "frontends/terminal/text_cells.h"
 
+#include <algorithm>
+
 #include "display/cp437.h"
 #include "display/display.h"
+#include "frontends/terminal/layout.h"
 
 namespace cga::terminal {
-
-namespace {
-
-// Box-drawing glyphs whose horizontal stroke reaches the right edge, and the
-// stroke that continues them into the second terminal column.
-char32_t right_stroke(uint8_t code) {
-  switch (code) {
-    case 0xC4: case 0xDA: case 0xC0: case 0xC3: case 0xC2: case 0xC1: case 0xC5:  // single
-    case 0xD6: case 0xD3: case 0xC7: case 0xD2: case 0xD0: case 0xD7:             // single across, double down
-      return U'\u2500';
-    case 0xCD: case 0xC9: case 0xC8: case 0xCC: case 0xCB: case 0xCA: case 0xCE:  // double
-    case 0xD5: case 0xD4: case 0xC6: case 0xD1: case 0xCF: case 0xD8:             // double across, single down
-      return U'\u2550';
-    default:
-      return 0;
-  }
-}
-
-}  // namespace
-
-WideGlyph wide_glyph(uint8_t code) {
-  const char32_t glyph = screen_glyph(code);
-  switch (code) {
-    case 0xB0: case 0xB1: case 0xB2: case 0xDB: case 0xDC: case 0xDF:  // shades and full-width blocks
-    case 0x16:                                                          // the thick bar spans the cell
-      return {glyph, glyph};
-    case 0xDD: return {U'\u2588', U' '};  // left half block: the first column is all of it
-    case 0xDE: return {U' ', U'\u2588'};  // right half block
-    default: break;
-  }
-  const char32_t stroke = right_stroke(code);
-  return {glyph, stroke != 0 ? stroke : U' '};
-}
 
 bool standard_text_screen(const VideoAdapter& v) {
   if (v.graphics() || !(v.mode_control & mode_bits::enable)) return false;
@@ -49,36 +19,51 @@ bool standard_text_screen(const VideoAdapter& v) {
 TextView text_view(const VideoAdapter& v, uint64_t frame_count) {
   const int columns = v.crtc[1];
   const int rows = v.crtc[6] & 0x7F;
-  const int width = columns == 40 ? 2 : 1;  // terminal columns per cell
-  const uint32_t border = kPalette[v.border()];
-  TextView view{Grid(columns * width + 2, rows + 2, Cell{U' ', border, border}), {}};
-
+  TextView view{Grid(columns, rows), {}, kPalette[v.border()]};
   const int start = v.start_address();
   for (int row = 0; row < rows; ++row) {
     for (int column = 0; column < columns; ++column) {
       const TextCell cell = text_cell(v, row, column, frame_count);
-      const uint32_t fg = kPalette[cell.foreground];
-      const uint32_t bg = kPalette[cell.background];
-      const int x = 1 + column * width;
-      if (width == 1) {
-        view.grid.at(row + 1, x) = Cell{cell.hidden ? U' ' : screen_glyph(cell.code), fg, bg};
-      } else {
-        const WideGlyph wide = cell.hidden ? WideGlyph{U' ', U' '} : wide_glyph(cell.code);
-        view.grid.at(row + 1, x) = Cell{wide.left, fg, bg};
-        view.grid.at(row + 1, x + 1) = Cell{wide.right, fg, bg};
-      }
+      view.grid.at(row, column) =
+          Cell{cell.hidden ? U' ' : screen_glyph(cell.code), kPalette[cell.foreground], kPalette[cell.background]};
     }
   }
-
   // The cursor shows only when it lies inside the cells on the screen.
   const int offset = (v.cursor_address() - start) & 0x3FFF;
   if (!v.cursor_hidden() && offset < rows * columns) {
     view.cursor.shown = true;
-    view.cursor.row = 1 + offset / columns;
-    view.cursor.column = 1 + (offset % columns) * width;
+    view.cursor.row = offset / columns;
+    view.cursor.column = offset % columns;
     view.cursor.block = (v.crtc[10] & 0x1F) <= 2;
   }
   return view;
+}
+
+Grid place_text(const TextView& view, const Layout& layout, int columns, int rows, CursorPlace& cursor) {
+  Grid out(columns, rows, Cell{U' ', 0x000000, 0x000000});
+  const Cell frame{U' ', view.border, view.border};
+  const int width = view.grid.width();
+  const int left = layout.left - (layout.frame_sides ? 1 : 0);
+  const int right = layout.left + width + (layout.frame_sides ? 1 : 0);
+  const int top = layout.top - (layout.frame_ends ? 1 : 0);
+  const int bottom = layout.top + layout.shown_rows + (layout.frame_ends ? 1 : 0);
+  for (int y = std::max(top, 0); y < std::min(bottom, rows); ++y)
+    for (int x = std::max(left, 0); x < std::min(right, columns); ++x) out.at(y, x) = frame;
+  for (int r = 0; r < layout.shown_rows; ++r) {
+    const int y = layout.top + r;
+    const int source = layout.first_row + r;
+    if (y < 0 || y >= rows || source >= view.grid.height()) continue;
+    for (int c = 0; c < width; ++c) {
+      const int x = layout.left + c;
+      if (x >= 0 && x < columns) out.at(y, x) = view.grid.at(source, c);
+    }
+  }
+  cursor = view.cursor;
+  const int cursor_row = view.cursor.row - layout.first_row;
+  cursor.shown = view.cursor.shown && cursor_row >= 0 && cursor_row < layout.shown_rows;
+  cursor.row = layout.top + cursor_row;
+  cursor.column = layout.left + view.cursor.column;
+  return out;
 }
 
 }  // namespace cga::terminal

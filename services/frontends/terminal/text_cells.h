@@ -1,6 +1,7 @@
 // A text screen of the standard geometry as terminal cells: the adapter's
-// characters and attributes read straight from video memory, with the border
-// as a one-cell frame around them.
+// characters and attributes read straight from video memory, one terminal
+// column a cell in both widths, so that text copied from the terminal is the
+// text as written.
 #pragma once
 
 #include <cstdint>
@@ -14,28 +15,20 @@ namespace cga::terminal {
 // the screens that are shown as text. Everything else is a picture.
 bool standard_text_screen(const VideoAdapter& video);
 
-// The size of the text view of a standard screen, border included: every
-// cell of a 40-column screen takes two terminal columns, so both widths
-// give the same shape.
-inline constexpr int kTextViewColumns = 82;
-inline constexpr int kTextViewRows = 27;
-
 struct TextView {
-  Grid grid;
-  CursorPlace cursor;
+  Grid grid;            // columns x rows of the screen
+  CursorPlace cursor;   // in the screen's cells
+  uint32_t border = 0;  // the border's colour
 };
 
 // `frame_count` is the machine's: blinking text shows for 16 frames and
 // hides for 16, as on the adapter.
 TextView text_view(const VideoAdapter& video, uint64_t frame_count);
 
-// What the two terminal columns of a 40-column cell show: the glyph, then
-// the part of it that reaches into the right half (a horizontal stroke, a
-// block, or nothing).
-struct WideGlyph {
-  char32_t left;
-  char32_t right;
-};
-WideGlyph wide_glyph(uint8_t code);
+struct Layout;
+// The terminal's cells for a text view placed by `layout`: the rows it
+// shows, the border frame where the layout has room for it, blank around;
+// `cursor` is set to where the terminal's cursor goes.
+Grid place_text(const TextView& view, const Layout& layout, int columns, int rows, CursorPlace& cursor);
 
 }  // namespace cga::terminal

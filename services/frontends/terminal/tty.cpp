@@ -22,13 +22,19 @@ constexpr std::string_view kLeave = "\x1b[0m\x1b[?7h\x1b[0 q\x1b[?25h\x1b[?1049l
 
 Tty::Tty(int fd) : fd_(fd), restore_(kLeave) {
   if (!isatty(fd_) || tcgetattr(fd_, &saved_) != 0) throw std::runtime_error("the terminal front-end needs a terminal");
-  termios raw = saved_;
-  raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
-  raw.c_cc[VMIN] = 0;
-  raw.c_cc[VTIME] = 0;
-  if (tcsetattr(fd_, TCSAFLUSH, &raw) != 0) throw std::runtime_error("cannot set the terminal's modes");
+  raw_ = saved_;
+  raw_.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
+  raw_.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
+  raw_.c_cc[VMIN] = 0;
+  raw_.c_cc[VTIME] = 0;
+  if (tcsetattr(fd_, TCSAFLUSH, &raw_) != 0) throw std::runtime_error("cannot set the terminal's modes");
   active_ = true;
+  write(kEnter);
+}
+
+void Tty::take_back() {
+  if (!active_) return;
+  tcsetattr(fd_, TCSADRAIN, &raw_);
   write(kEnter);
 }
 
@@ -49,7 +55,7 @@ TerminalSize Tty::size() const {
   if (ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
     out.columns = ws.ws_col;
     out.rows = ws.ws_row;
-    if (ws.ws_xpixel > 0 && ws.ws_ypixel > 0) {
+    if (ws.ws_xpixel >= ws.ws_col && ws.ws_ypixel >= ws.ws_row) {
       out.cell_width = ws.ws_xpixel / ws.ws_col;
       out.cell_height = ws.ws_ypixel / ws.ws_row;
     }

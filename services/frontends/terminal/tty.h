@@ -6,14 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "frontends/terminal/layout.h"
+
 namespace cga::terminal {
 
-struct TerminalSize {
-  int columns = 80;
-  int rows = 24;
-  int cell_width = 10;   // pixels, where the terminal tells them
-  int cell_height = 20;
-};
 
 class Tty {
  public:
@@ -32,6 +28,9 @@ class Tty {
   void set_restore_sequence(std::string sequence) { restore_ = std::move(sequence); }
 
   void write(std::string_view bytes) const;
+  // Raw modes and the alternate screen again, after a stop and continue.
+  void take_back();
+  // Columns and rows, and the cell's pixels where the terminal tells them (else 0).
   TerminalSize size() const;
   // The normal screen and the modes as they were; idempotent.
   void leave();
@@ -40,6 +39,7 @@ class Tty {
  private:
   int fd_;
   termios saved_{};
+  termios raw_{};
   std::string restore_;
   bool active_ = false;
 };

@@ -1,0 +1,126 @@
+#include "display/screen_text.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace cga {
+
+namespace {
+
+// What screen_code and the geometry read besides memory: the columns, the
+// row counts, the start address and the mode bits. The cursor and the
+// colours are left out: they move and change without changing the text.
+uint64_t text_registers(const VideoAdapter& v) {
+  return static_cast<uint64_t>(v.crtc[1]) | static_cast<uint64_t>(v.crtc[4]) << 8 |
+         static_cast<uint64_t>(v.crtc[6]) << 16 | static_cast<uint64_t>(v.crtc[12]) << 24 |
+         static_cast<uint64_t>(v.crtc[13]) << 32 |
+         static_cast<uint64_t>(v.mode_control & (mode_bits::graphics | mode_bits::hires_gfx)) << 40;
+}
+
+}  // namespace
+
+void ScreenText::read_all(const VideoAdapter& video) {
+  geometry_ = screen_text_geometry(video);
+  changed_.assign(static_cast<size_t>(geometry_.rows), 1);
+  if (!video.graphics()) {
+    cells_.clear();
+    for (const std::string& row : screen_rows(video)) cells_ += row;
+    return;
+  }
+  // A graphics screen is mostly blank (a mode set clears it): only the cells
+  // with a lit pixel are matched, found 8 bytes at a time.
+  cells_.assign(static_cast<size_t>(geometry_.rows) * static_cast<size_t>(geometry_.columns), ' ');
+  const int bytes_a_cell = video.hires_graphics() ? 1 : 2;
+  const uint8_t* memory = video.memory.bytes().data();
+  for (int y = 0; y < 200; ++y) {
+    const uint8_t* line = memory + VideoAdapter::graphics_row_offset(y);
+    for (int at = 0; at < 80; at += 8) {
+      uint64_t word = 0;
+      std::memcpy(&word, line + at, 8);
+      if (word == 0) continue;
+      for (int column = at / bytes_a_cell; column < (at + 8) / bytes_a_cell; ++column)
+        pending_[static_cast<size_t>(y / 8)][static_cast<size_t>(column / 64)] |= 1ull << (column % 64);
+    }
+  }
+  bool any = false;
+  match_pending(video, any);
+}
+
+void ScreenText::match_pending(const VideoAdapter& video, bool& any) {
+  for (int row = 0; row < 25; ++row) {
+    for (int half = 0; half < 2; ++half) {
+      uint64_t& bits = pending_[static_cast<size_t>(row)][static_cast<size_t>(half)];
+      while (bits != 0) {
+        const int column = half * 64 + __builtin_ctzll(bits);
+        bits &= bits - 1;
+        set(row * geometry_.columns + column, static_cast<char>(graphics_screen_code(video, row, column)), any);
+      }
+    }
+  }
+}
+
+void ScreenText::set(int cell, char code, bool& any) {
+  char& shown = cells_[static_cast<size_t>(cell)];
+  if (shown == code) return;
+  shown = code;
+  changed_[static_cast<size_t>(cell / geometry_.columns)] = 1;
+  any = true;
+}
+
+bool ScreenText::update_text(const VideoAdapter& video) {
+  // Cell number L of the screen is the word (start + L) mod 8192 of memory;
+  // a screen of more than 8192 cells shows some words twice.
+  const int cells = geometry_.rows * geometry_.columns;
+  const int start = video.start_address();
+  constexpr int kWords = VideoMemory::kBlockBytes / 2;
+  bool any = false;
+  video.memory.for_each_changed_block(seen_, [&](int block) {
+    for (int word = block * kWords; word < (block + 1) * kWords; ++word) {
+      const auto code = static_cast<char>(video.memory[static_cast<size_t>(word) * 2]);
+      for (int cell = (word - start) & 0x1FFF; cell < cells; cell += 0x2000) set(cell, code, any);
+    }
+  });
+  return any;
+}
+
+bool ScreenText::update_graphics(const VideoAdapter& video) {
+  // A block lies within one scan line: 80 bytes a line, 100 lines a bank,
+  // the even lines in the first bank and the odd ones in the second. Each
+  // cell is matched once, however many of its lines were written.
+  const int bytes_a_cell = video.hires_graphics() ? 1 : 2;
+  video.memory.for_each_changed_block(seen_, [&](int block) {
+    const int offset = block * VideoMemory::kBlockBytes;
+    const int within = offset & 0x1FFF;
+    const int line = within / 80;
+    if (line >= 100) return;  // the 192 bytes after each bank are not shown
+    const int y = line * 2 + ((offset & 0x2000) ? 1 : 0);
+    const int first = within % 80 / bytes_a_cell;
+    const int count = VideoMemory::kBlockBytes / bytes_a_cell;
+    for (int column = first; column < first + count; ++column)
+      pending_[static_cast<size_t>(y / 8)][static_cast<size_t>(column / 64)] |= 1ull << (column % 64);
+  });
+  bool any = false;
+  match_pending(video, any);
+  return any;
+}
+
+bool ScreenText::update(const VideoAdapter& video) {
+  const uint64_t registers = text_registers(video);
+  if (!valid_ || registers != registers_) {
+    valid_ = true;
+    registers_ = registers;
+    seen_ = video.memory.changes();
+    read_all(video);
+    return true;
+  }
+  std::fill(changed_.begin(), changed_.end(), 0);
+  if (video.memory.changes() == seen_ || geometry_.columns == 0) {
+    seen_ = video.memory.changes();
+    return false;
+  }
+  const bool any = video.graphics() ? update_graphics(video) : update_text(video);
+  seen_ = video.memory.changes();
+  return any;
+}
+
+}  // namespace cga

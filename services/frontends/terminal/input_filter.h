@@ -1,0 +1,65 @@
+// Sorts the bytes from the terminal before libtermkey sees them: the
+// terminal's answers to the front-end's own questions (device attributes,
+// the kitty graphics reply, the cell size) are taken out wherever they come,
+// early, late or mixed with typing; strings (DCS, OSC, APC, PM, SOS) are
+// dropped whole; a control sequence longer than any key's is dropped; and
+// Ctrl+C is seen at once, whatever state a sequence is in. What is left is
+// keys, in pieces small enough for libtermkey's buffer, so that no byte
+// stream can fill it and stop keys for good.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cga::terminal {
+
+// What the terminal has told about itself.
+struct TerminalReplies {
+  bool attributes = false;            // the primary device attributes reply came
+  std::vector<int> attribute_values;  // its numbers: 4 means sixel graphics
+  bool kitty_graphics = false;        // the kitty graphics query was answered OK
+  int cell_width = 0, cell_height = 0;  // pixels, from the reply to CSI 16 t
+  bool sixel() const;
+};
+
+class InputFilter {
+ public:
+  using Clock = std::chrono::steady_clock;
+  // The longest control sequence a key sends is well under this.
+  static constexpr size_t kMaxSequence = 32;
+  // A string's content is kept this far (the replies are short), then dropped.
+  static constexpr size_t kMaxString = 256;
+  // A sequence or string cut short by a pause this long is given up: a
+  // terminal sends a sequence in one write, a person types after a pause.
+  // It is also how long a lone Esc waits to be told from a sequence.
+  static constexpr auto kPause = std::chrono::milliseconds(50);
+
+  // Takes bytes read at `now`; key bytes are appended to `keys`.
+  void feed(std::string_view bytes, Clock::time_point now, std::string& keys);
+  // Gives up a sequence held since before `now - kPause`: a CSI cut short
+  // goes on as keys (termkey decides them), a string is dropped.
+  void settle(Clock::time_point now, std::string& keys);
+  // When the held sequence will be settled, if one is held.
+  std::optional<Clock::time_point> settle_at() const;
+
+  // Ctrl+C seen since the last call.
+  bool take_interrupt();
+  const TerminalReplies& replies() const { return replies_; }
+
+ private:
+  enum class State { ground, escape, csi, csi_overlong, string, string_escape };
+  void ground_byte(char byte, std::string& keys);
+  void finish_csi(char final_byte, std::string& keys);
+  void finish_string();
+
+  State state_ = State::ground;
+  std::string held_;  // the sequence (or string content) so far
+  Clock::time_point held_since_{};
+  bool interrupt_ = false;
+  TerminalReplies replies_;
+};
+
+}  // namespace cga::terminal

@@ -1,0 +1,98 @@
+// The adapter's 16 KiB of video memory, which remembers where it was written:
+// a count of writes and, for every block of 16 bytes, the count at its last
+// write. A reader that keeps the count of its last look learns what changed
+// since then without comparing the 16 KiB (the screen's text for wait-text,
+// a front-end deciding whether to draw).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace cga {
+
+inline constexpr int kVideoMemorySize = 0x4000;  // 16 KiB at segment B800
+
+class VideoMemory {
+ public:
+  // 16 bytes are 8 text cells, or a fifth of a graphics scan line: no block
+  // spans two scan lines (80 bytes each, banks at 0 and 2000 hex).
+  static constexpr int kBlockBytes = 16;
+  static constexpr int kBlocks = kVideoMemorySize / kBlockBytes;
+  // Blocks are looked at 64 at a time, so a look that finds little changed
+  // costs a few dozen compares.
+  static constexpr int kGroupBlocks = 64;
+  static constexpr int kGroups = kBlocks / kGroupBlocks;
+
+  static constexpr std::size_t size() { return kVideoMemorySize; }
+
+  uint8_t operator[](std::size_t i) const { return bytes_[i]; }
+  const uint8_t* data() const { return bytes_.data(); }
+  const uint8_t* begin() const { return bytes_.data(); }
+  const uint8_t* end() const { return bytes_.data() + kVideoMemorySize; }
+  const std::array<uint8_t, kVideoMemorySize>& bytes() const { return bytes_; }
+
+  // Every access that can write counts as a write: one byte through [], all
+  // of memory through a pointer or iterator. A pointer counts when it is
+  // taken, so write through it before machine time moves on.
+  uint8_t& operator[](std::size_t i) {
+    touch(i);
+    return bytes_[i];
+  }
+  uint8_t* data() {
+    touch_all();
+    return bytes_.data();
+  }
+  // The bytes from `offset` to write `length` of them: only their blocks
+  // count as written.
+  uint8_t* span(std::size_t offset, std::size_t length) {
+    ++changes_;
+    for (std::size_t block = offset / kBlockBytes; block <= (offset + length - 1) / kBlockBytes; ++block) {
+      blocks_[block] = changes_;
+      groups_[block / kGroupBlocks] = changes_;
+    }
+    return bytes_.data() + offset;
+  }
+  uint8_t* begin() { return data(); }
+  uint8_t* end() { return data() + kVideoMemorySize; }
+  void fill(uint8_t value) {
+    touch_all();
+    bytes_.fill(value);
+  }
+
+  // The pictures two memories give depend on their bytes alone.
+  friend bool operator==(const VideoMemory& a, const VideoMemory& b) { return a.bytes_ == b.bytes_; }
+
+  // --- what changed: counts of writes, rising from 0.
+  uint64_t changes() const { return changes_; }
+  uint64_t group_changed(int group) const { return later(groups_[static_cast<std::size_t>(group)]); }
+  uint64_t block_changed(int block) const { return later(blocks_[static_cast<std::size_t>(block)]); }
+
+  // Calls `visit(block)` for every block written after the count `since`.
+  template <class Visit>
+  void for_each_changed_block(uint64_t since, Visit&& visit) const {
+    if (changes_ <= since) return;
+    for (int group = 0; group < kGroups; ++group) {
+      if (group_changed(group) <= since) continue;
+      for (int block = group * kGroupBlocks; block < (group + 1) * kGroupBlocks; ++block)
+        if (block_changed(block) > since) visit(block);
+    }
+  }
+
+ private:
+  void touch(std::size_t i) {
+    ++changes_;
+    blocks_[i / kBlockBytes] = changes_;
+    groups_[i / (kBlockBytes * kGroupBlocks)] = changes_;
+  }
+  void touch_all() { all_ = ++changes_; }
+  uint64_t later(uint64_t stamp) const { return stamp > all_ ? stamp : all_; }
+
+  std::array<uint8_t, kVideoMemorySize> bytes_{};
+  uint64_t changes_ = 0;
+  uint64_t all_ = 0;  // the last write through a pointer, to any byte
+  std::array<uint64_t, kBlocks> blocks_{};
+  std::array<uint64_t, kGroups> groups_{};
+};
+
+}  // namespace cga

@@ -1,0 +1,218 @@
+// The safe writer: what it does to each kind of path, and what survives a
+// failure, a kill or two writers at once.
+#include "output/output_file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "support/run.h"
+
+namespace cga {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> entries(const std::string& folder) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::string message_of(auto&& call) {
+  try {
+    call();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "no message";
+}
+
+mode_t mode_of(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+  return info.st_mode;
+}
+
+TEST(OutputFile, NewAndRegularFilesAreReplacedWhole) {
+  const std::string folder = test::fresh_folder();
+  const std::string path = folder + "/out.txt";
+  write_file(path, "first");
+  EXPECT_EQ(test::read_file(path), "first");
+  // The replacement keeps the old file's mode.
+  ::chmod(path.c_str(), 0604);
+  write_file(path, "second");
+  EXPECT_EQ(test::read_file(path), "second");
+  EXPECT_EQ(mode_of(path) & 07777, 0604u);
+  // Permissions pass on; set-user-ID does not.
+  ::chmod(path.c_str(), 04755);
+  write_file(path, "third");
+  EXPECT_EQ(mode_of(path) & 07777, 0755u);
+  // The longest name a folder can hold still gets a temporary beside it.
+  const std::string longest = folder + "/" + std::string(255, 'n');
+  write_file(longest, "long");
+  EXPECT_EQ(test::read_file(longest), "long");
+  EXPECT_EQ(entries(folder), (std::vector<std::string>{std::string(255, 'n'), "out.txt"}));
+}
+
+TEST(OutputFile, ASymlinkIsFollowedAndItsTargetReplacedInItsFolder) {
+  const std::string folder = test::fresh_folder();
+  fs::create_directory(folder + "/real");
+  write_file(folder + "/real/file", "old");
+  ::chmod((folder + "/real/file").c_str(), 0640);
+  fs::create_symlink("real/file", folder + "/link");
+  fs::create_symlink("link", folder + "/link2");
+  write_file(folder + "/link2", "new");
+  EXPECT_TRUE(fs::is_symlink(folder + "/link2"));
+  EXPECT_TRUE(fs::is_symlink(folder + "/link"));
+  EXPECT_EQ(test::read_file(folder + "/real/file"), "new");
+  EXPECT_EQ(mode_of(folder + "/real/file") & 07777, 0640u);
+  EXPECT_EQ(entries(folder + "/real"), std::vector<std::string>{"file"});
+  // A dangling link names the file to create.
+  fs::create_symlink("real/made", folder + "/dangling");
+  write_file(folder + "/dangling", "made");
+  EXPECT_EQ(test::read_file(folder + "/real/made"), "made");
+  EXPECT_TRUE(fs::is_symlink(folder + "/dangling"));
+}
+
+TEST(OutputFile, DevicesAndFifosAreWrittenInPlace) {
+  const std::string folder = test::fresh_folder();
+  // A FIFO stays a FIFO, and its reader gets the bytes.
+  const std::string fifo = folder + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string got;
+  std::thread reader([&] { got = test::read_file(fifo); });
+  write_file(fifo, "through the pipe");
+  reader.join();
+  EXPECT_EQ(got, "through the pipe");
+  EXPECT_TRUE(S_ISFIFO(mode_of(fifo)));
+  // Devices: nodes of our own (as root), never the system's, which other
+  // programs on this machine may be writing at the same time.
+  if (::geteuid() == 0) {
+    const std::string null = folder + "/null", full = folder + "/full";
+    ASSERT_EQ(::mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    ASSERT_EQ(::mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)), 0);
+    write_file(null, "nothing");
+    EXPECT_TRUE(S_ISCHR(mode_of(null)));
+    EXPECT_EQ(message_of([&] { write_file(full, "x"); }), "cannot write " + full + ": No space left on device");
+    EXPECT_TRUE(S_ISCHR(mode_of(full)));
+  }
+  // What /dev/stdout is: a link to the kernel's link to an open pipe.
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  const std::string out = folder + "/stdout";
+  fs::create_symlink("/proc/self/fd/" + std::to_string(pipe_fds[1]), out);
+  write_file(out, "to standard output\n");
+  ::close(pipe_fds[1]);
+  EXPECT_EQ(test::read_file("/proc/self/fd/" + std::to_string(pipe_fds[0])), "to standard output\n");
+  ::close(pipe_fds[0]);
+  EXPECT_TRUE(fs::is_symlink(out));
+  // Nothing was put beside them.
+  const std::vector<std::string> made = ::geteuid() == 0 ? std::vector<std::string>{"fifo", "full", "null", "stdout"}
+                                                          : std::vector<std::string>{"fifo", "stdout"};
+  EXPECT_EQ(entries(folder), made);
+}
+
+TEST(OutputFile, FailuresSayWhyAndLeaveNoTemporary) {
+  const std::string folder = test::fresh_folder();
+  fs::create_directory(folder + "/dir");
+  const struct {
+    std::string path, message;
+  } cases[] = {
+      {folder + "/dir", "cannot write " + folder + "/dir: Is a directory"},
+      {folder + "/missing/file", "cannot write " + folder + "/missing/file: No such file or directory"},
+      {"", "cannot write \"\": no file name"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(message_of([&] { write_file(c.path, "x"); }), c.message);
+  EXPECT_EQ(entries(folder), std::vector<std::string>{"dir"});
+}
+
+TEST(OutputFile, UncommittedStreamsLeaveTheOldFileAlone) {
+  const std::string folder = test::fresh_folder();
+  const std::string path = folder + "/log";
+  write_file(path, "old");
+  {
+    OutputFile out(path);
+    out.write("new, half");
+    ASSERT_EQ(::write(out.fd(), " and more", 9), 9);
+    EXPECT_EQ(entries(folder).size(), 2u);  // the file and its temporary
+  }
+  EXPECT_EQ(test::read_file(path), "old");
+  EXPECT_EQ(entries(folder), std::vector<std::string>{"log"});
+  OutputFile out(path);
+  out.write("new");
+  ASSERT_EQ(::write(out.fd(), " via fd", 7), 7);
+  out.commit();
+  EXPECT_EQ(test::read_file(path), "new via fd");
+  EXPECT_THROW(out.write("late"), OutputError);
+}
+
+TEST(OutputFile, TemporariesCannotBeRedirectedOrBlocked) {
+  const std::string folder = test::fresh_folder();
+  const std::string victim = folder + "/victim";
+  write_file(victim, "precious");
+  // Another user's symlinks and stale files at the names a writer might use.
+  fs::create_symlink(victim, folder + "/.out.part");
+  fs::create_symlink(victim, folder + "/out.part");
+  write_file(folder + "/.out.stale.part", "left by a killed run");
+  write_file(folder + "/out", "mine");
+  EXPECT_EQ(test::read_file(victim), "precious");
+  EXPECT_EQ(test::read_file(folder + "/out"), "mine");
+}
+
+TEST(OutputFile, TwoWritersAtOnceBothSucceed) {
+  const std::string folder = test::fresh_folder();
+  const std::string path = folder + "/shared";
+  const std::string a(100000, 'a'), b(100000, 'b');
+  std::atomic<int> failures{0};
+  auto writer = [&](const std::string& bytes) {
+    for (int i = 0; i < 40; ++i) try {
+        write_file(path, bytes);
+      } catch (const std::exception&) {
+        ++failures;
+      }
+  };
+  std::thread one(writer, a), two(writer, b);
+  one.join();
+  two.join();
+  EXPECT_EQ(failures, 0);
+  const std::string last = test::read_file(path);
+  EXPECT_TRUE(last == a || last == b);
+  EXPECT_EQ(entries(folder), std::vector<std::string>{"shared"});
+}
+
+TEST(OutputFile, AKillDuringASaveLeavesTheOldFileOrTheNewOneWhole) {
+  const std::string folder = test::fresh_folder();
+  const std::string path = folder + "/saved";
+  const size_t size = 1 << 20;
+  write_file(path, std::string(size, 'A'));
+  for (int round = 0; round < 12; ++round) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (char c = 'B';; c = c == 'Z' ? 'B' : static_cast<char>(c + 1)) write_file(path, std::string(size, c));
+    }
+    ::usleep(static_cast<useconds_t>(2000 + round * 1500));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    const std::string now = test::read_file(path);
+    ASSERT_EQ(now.size(), size) << round;
+    ASSERT_EQ(now.find_first_not_of(now[0]), std::string::npos) << round;
+  }
+  // The temporaries the kills left never block the next save.
+  write_file(path, "after");
+  EXPECT_EQ(test::read_file(path), "after");
+}
+
+}  // namespace
+}  // namespace cga

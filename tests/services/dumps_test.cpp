@@ -1,0 +1,113 @@
+// What the runner does with output it cannot write, and with command lines
+// and key scripts outside its bounds.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "runner/runner.h"
+#include "sample_program.h"
+#include "support/run.h"
+
+namespace cga {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status;
+  std::string err;
+};
+
+Outcome run_with(const std::vector<std::string>& args) {
+  ::testing::internal::CaptureStderr();
+  const int status = run_program(sample::program, args);
+  return {status, ::testing::internal::GetCapturedStderr()};
+}
+
+TEST(Dumps, EveryDumpThatCanBeWrittenIsWrittenAndEachFailureSaysWhy) {
+  const std::string folder = test::fresh_folder();
+  fs::create_directory(folder + "/dir");
+  const auto r = run_with({"--frontend", "headless", "--run-for", "1", "--dump-text", folder + "/dir",
+                           "--dump-memory", folder + "/missing/memory.bin", "--dump-state", folder + "/state.json",
+                           "--tones", folder + "/tones.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "sample: cannot write " + folder + "/dir: Is a directory\n" +
+                   "sample: cannot write " + folder + "/missing/memory.bin: No such file or directory\n");
+  EXPECT_TRUE(fs::is_directory(folder + "/dir"));
+  EXPECT_TRUE(fs::exists(folder + "/state.json"));
+  EXPECT_TRUE(fs::exists(folder + "/tones.txt"));
+}
+
+TEST(Dumps, ASnapshotWritesWhatItCanAndItsNameIsQuotedSafely) {
+  const std::string folder = test::fresh_folder();
+  const std::string keys = folder + "/keys.txt";
+  std::ofstream(keys) << "wait 0.5\nsnap shot\xE2\x96\x91\nwait 0.5\nsnap later\n";
+  fs::create_directory(folder + "/shot\xE2\x96\x91.txt");
+  const auto r = run_with({"--frontend", "headless", "--run-for", "2", "--keys", keys, "--out", folder,
+                           "--dump-state", folder + "/state.json"});
+  // The run goes on to its end, and fails then.
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "sample: cannot write " + folder + "/shot\xE2\x96\x91.txt: Is a directory\n");
+  for (const char* ext : {".bin", ".json", ".png"}) EXPECT_TRUE(fs::exists(folder + "/shot\xE2\x96\x91" + ext)) << ext;
+  EXPECT_TRUE(fs::exists(folder + "/later.png"));
+  EXPECT_EQ(nlohmann::json::parse(test::read_file(folder + "/state.json"))["report"], nullptr);
+}
+
+TEST(Dumps, ControlBytesInQuotedInputNeverReachTheTerminal) {
+  const std::string folder = test::fresh_folder();
+  const std::string keys = folder + "/keys.txt";
+  std::ofstream(keys) << "\x1b]2;X\x07\n";
+  auto r = run_with({"--frontend", "headless", "--keys", keys});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "sample: " + keys + ":1: unknown command '\\x1b]2;X\\x07'\n");
+  r = run_with({"--frontend", "headless", "--run-for", "1", "--dump-text", folder + "/\x1b[2Jmissing/x"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "sample: cannot write " + folder + "/\\x1b[2Jmissing/x: No such file or directory\n");
+  r = run_with({"--frontend", "\x1b]2;X\x07"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("\\x1b]2;X\\x07"), std::string::npos) << r.err;
+}
+
+// An endless file: a zero device of our own as root (the system's may be
+// in use by other programs), else the system's.
+std::string zero_device(const std::string& folder) {
+  const std::string zero = folder + "/zero";
+  if (::geteuid() == 0 && ::mknod(zero.c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0) return zero;
+  return "/dev/zero";
+}
+
+TEST(Dumps, OutOfBoundsCommandLinesAndScriptsStopAtOnceWithOneLine) {
+  const std::string folder = test::fresh_folder();
+  const std::string zero = zero_device(folder);
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--keys", zero}, "sample: " + zero + ": the key script is larger than 16 MiB\n"},
+      {{"--speed", "1e-13"}, "sample: --speed: must be a number from 0.000001 to 1000000, not '1e-13'\n"},
+      {{"--speed", "2e6"}, "sample: --speed: must be a number from 0.000001 to 1000000, not '2e6'\n"},
+      {{"--speed", "nan"}, "sample: --speed: must be a number from 0.000001 to 1000000, not 'nan'\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"--frontend", "headless", "--run-for", "1"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto start = std::chrono::steady_clock::now();
+    const auto r = run_with(args);
+    EXPECT_EQ(r.status, 2) << c.args[1];
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << c.args[1];
+  }
+  // The ends of the range are accepted.
+  for (const char* speed : {"0.000001", "1000000"})
+    EXPECT_EQ(run_with({"--frontend", "headless", "--run-for", "0.1", "--speed", speed, "--dump-text", folder + "/screen.txt"}).status, 3)
+        << speed;
+}
+
+}  // namespace
+}  // namespace cga

@@ -1,0 +1,113 @@
+// The screen's text kept up to date from what changed must always read as
+// screen_rows reads the whole screen, whichever way memory and the registers
+// were written, and say which rows changed.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "display/font.h"
+#include "display/screen_text.h"
+
+namespace cga {
+namespace {
+
+struct Case {
+  const char* name;
+  VideoMode mode;
+  int start = 0;       // CRTC start address, in words
+  int rows = 0;        // R6 and R4 when not 0: a taller text grid
+};
+
+class ScreenTextTest : public ::testing::TestWithParam<Case> {
+ protected:
+  VideoAdapter video;
+  ScreenText text;
+  std::mt19937 rng{7};
+  std::vector<std::string> before;
+
+  void SetUp() override {
+    video.reset();
+    video.load_mode(GetParam().mode);
+    video.crtc[12] = static_cast<uint8_t>(GetParam().start >> 8);
+    video.crtc[13] = static_cast<uint8_t>(GetParam().start);
+    if (GetParam().rows != 0) {
+      video.crtc[4] = video.crtc[6] = static_cast<uint8_t>(GetParam().rows);
+      video.crtc[9] = 1;
+    }
+  }
+  int random(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
+  // A character into a random cell, as the services write it.
+  void put_random_character() {
+    const auto code = static_cast<uint8_t>("AbZ7 #"[random(6)]);
+    if (video.graphics()) {
+      const int bits = video.hires_graphics() ? 1 : 2;
+      const int columns = bits == 1 ? 80 : 40;
+      const int row = random(25);
+      const int column = random(columns);
+      for (int line = 0; line < 8; ++line)
+        for (int px = 0; px < 8; ++px)
+          video.set_pixel(column * 8 + px, row * 8 + line, bits, (kFont[code][line] & (0x80 >> px)) ? 3 : 0);
+    } else {
+      video.memory[static_cast<size_t>(random(kVideoMemorySize / 2) * 2)] = code;
+    }
+  }
+  // Checks the rows and the changed flags against a whole reading.
+  void expect_current(bool expect_change) {
+    const bool changed = text.update(video);
+    const std::vector<std::string> now = screen_rows(video);
+    std::vector<std::string> kept;
+    for (int row = 0; row < text.rows(); ++row) kept.emplace_back(text.row(row));
+    ASSERT_EQ(kept, now);
+    EXPECT_EQ(changed, expect_change || now != before);
+    // A whole reading counts every row as changed.
+    for (size_t row = 0; row < now.size(); ++row)
+      EXPECT_EQ(text.row_changed(static_cast<int>(row)), expect_change || now[row] != before.at(row)) << "row " << row;
+    before = now;
+  }
+};
+
+TEST_P(ScreenTextTest, ReadsWhatTheWholeScreenShows) {
+  expect_current(true);
+  expect_current(false);  // nothing written: nothing changed
+  for (int round = 0; round < 60; ++round) {
+    const int writes = 1 + random(20);
+    for (int i = 0; i < writes; ++i) put_random_character();
+    switch (round % 6) {
+      case 1:
+        // A byte written back unchanged is a write, not a change.
+        video.memory[100] = static_cast<const VideoAdapter&>(video).memory[100];
+        break;
+      case 2:
+        // Through a pointer, as the fills and file loads write.
+        video.memory.data()[random(kVideoMemorySize)] = 'Q';
+        break;
+      case 3:
+        video.set_cursor_address(static_cast<uint16_t>(random(2000)));
+        break;
+      case 4: {
+        // A run of bytes, as a fill writes a scan line.
+        const int offset = random(kVideoMemorySize - 80);
+        std::fill_n(video.memory.span(static_cast<size_t>(offset), 33), 33, uint8_t{0xDB});
+        break;
+      }
+      case 5:
+        if (round == 35) video.memory.fill(0);
+        break;
+    }
+    expect_current(false);
+  }
+  // A register that moves the text reads the whole screen again.
+  video.crtc[13] = static_cast<uint8_t>(video.crtc[13] + 40);
+  expect_current(true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ScreenTextTest,
+                         ::testing::Values(Case{"text80", VideoMode::text80}, Case{"text40", VideoMode::text40},
+                                           Case{"text80_wrapping", VideoMode::text80, 8000},
+                                           Case{"grid_of_100_rows", VideoMode::text80, 0, 100},
+                                           Case{"graphics320", VideoMode::graphics320},
+                                           Case{"graphics640", VideoMode::graphics640}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace cga
