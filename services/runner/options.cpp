@@ -1,9 +1,12 @@
 #include <CLI/CLI.hpp>
 #include <cctype>
 #include <cstdlib>
+#include <fstream>
 #include <map>
+#include <sstream>
 
 #include "runner/host_keys.h"
+#include "runner/manual.h"
 #include "runner/options.h"
 
 namespace cga {
@@ -19,6 +22,22 @@ const CLI::Validator kAboveZero(
       return {};
     },
     "NUMBER > 0");
+
+// A recording's kind is read from its name; one the recorder cannot make is
+// refused before the program starts.
+const CLI::Validator kRecordName(
+    [](std::string& text) -> std::string {
+      const size_t dot = text.rfind('.');
+      std::string ext = dot == std::string::npos ? "" : text.substr(dot);
+      for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+#ifndef CGA_HAVE_RECORDING
+      // The web build has neither giflib nor FFmpeg.
+      return "this build records nothing (the native programs do): '" + text + "'";
+#endif
+      if (ext == ".gif" || ext == ".mp4" || ext == ".mkv" || ext == ".webm") return {};
+      return "'" + text + "' must end in .gif, .mp4, .mkv or .webm";
+    },
+    "");
 
 // The speeds the pacing of the window and the terminal can keep: below a
 // millionth, one frame's wait no longer fits the clock's count of
@@ -52,10 +71,11 @@ Options parse_options(const std::string& program_name, int argc, const char* con
   const std::map<std::string, FrontendKind> kinds = {{"auto", FrontendKind::automatic},
                                                      {"window", FrontendKind::window},
                                                      {"terminal", FrontendKind::terminal},
-                                                     {"headless", FrontendKind::headless}};
+                                                     {"headless", FrontendKind::headless},
+                                                     {"browser", FrontendKind::browser}};
   std::string frontend = "auto";
-  app.add_option("--frontend", frontend, "auto, window, terminal or headless")
-      ->check(CLI::IsMember({"auto", "window", "terminal", "headless"}));
+  app.add_option("--frontend", frontend, "auto, window, terminal or headless (browser: in the web build's pages)")
+      ->check(CLI::IsMember({"auto", "window", "terminal", "headless", "browser"}));
   app.add_option("--keys", o.keys_file, "key script to play")->check(CLI::ExistingFile);
   app.add_option("--speed", o.speed, "machine time per wall time in the window and the terminal")
       ->check(kSpeedRange);
@@ -77,6 +97,17 @@ Options parse_options(const std::string& program_name, int argc, const char* con
   app.add_flag("--exit-at-end", o.exit_at_end, "close the window as soon as the program ends");
   app.add_option("--terminal-graphics", o.terminal_graphics, "auto, symbols, sixel or kitty")
       ->check(CLI::IsMember({"auto", "symbols", "sixel", "kitty"}));
+  app.add_option("--record", o.record,
+                 "record the run: .gif, .mp4 or .webm (with sound), .mkv (lossless, with sound)")
+      ->check(kRecordName)
+      ->type_name("FILE");
+  app.add_option("--record-shape", o.record_shape,
+                 "frame: the 704x240 frame (video: shown 4:3); 4:3: scaled to 704x576 as the window shows it")
+      ->check(CLI::IsMember({"frame", "4:3"}))
+      ->type_name("SHAPE");
+  app.add_option("--record-fps", o.record_fps, "video frames a second: full (59.92) or half (29.96)")
+      ->check(CLI::IsMember({"full", "half"}))
+      ->type_name("RATE");
   // Every option can be set in the settings file too (`speed = 2`,
   // `mute = true`); the command line wins. A missing default file is no
   // fault, a missing file named with --config is, and so is a setting that
@@ -84,7 +115,12 @@ Options parse_options(const std::string& program_name, int argc, const char* con
   const std::string settings = default_settings_path();
   app.set_config("--config", settings, "settings file: lines such as speed = 2, mute = true")->type_name("FILE");
   app.allow_config_extras(CLI::config_extras_mode::error);
-  app.footer("Keys of the window while a program runs:\n" + host_keys_text());
+  // Below the options: exit statuses, host keys, the settings file and the
+  // manual's name, from the tables that the manual page prints too.
+  app.footer([&app, lower] { return help_footer(app, lower); });
+  // For the build: the manual page, from TEMPLATE and these definitions.
+  std::string manual_template;
+  app.add_option("--manual-page", manual_template)->group("")->check(CLI::ExistingFile);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -93,6 +129,18 @@ Options parse_options(const std::string& program_name, int argc, const char* con
     throw OptionsExit{0, lower + " 1.0\n"};
   } catch (const CLI::ParseError& e) {
     throw OptionsExit{2, lower + ": " + e.what() + "\n"};
+  }
+  if (!manual_template.empty()) {
+    std::ifstream in(manual_template);
+    std::ostringstream page;
+    page << in.rdbuf();
+    std::string roff;
+    try {
+      roff = manual_page(app, lower, page.str());
+    } catch (const std::runtime_error& e) {
+      throw OptionsExit{1, lower + ": " + manual_template + ": " + e.what() + "\n"};
+    }
+    throw OptionsExit{0, roff};
   }
   o.frontend = kinds.at(frontend);
   o.screenshot_4x3 = shape == "4:3";
