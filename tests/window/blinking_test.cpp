@@ -102,5 +102,32 @@ TEST(Blinking, FramesKeptPerPhaseAreTheDisplays) {
   EXPECT_EQ(frames.rendered(), 5u);
 }
 
+TEST(Blinking, ALookAtTheAdapterSeesEveryChangeOfItsPicture) {
+  const VideoAdapter base = text80();
+  const struct {
+    const char* name;
+    std::function<void(VideoAdapter&)> change;
+    bool seen;
+  } kChanges[] = {
+      {"nothing", [](VideoAdapter&) {}, false},
+      {"memory read", [](VideoAdapter& v) { const auto& m = v.memory; (void)m[5]; }, false},
+      {"a byte written", [](VideoAdapter& v) { v.memory[4000] = 'Z'; }, true},
+      {"the same byte written again", [](VideoAdapter& v) { v.memory[0] = 'A'; }, true},
+      {"a CRTC register", [](VideoAdapter& v) { v.port_out(0x3D4, 12); v.port_out(0x3D5, 1); }, true},
+      {"mode control", [](VideoAdapter& v) { v.port_out(0x3D8, 0x09); }, true},
+      {"colour select", [](VideoAdapter& v) { v.port_out(0x3D9, 4); }, true},
+  };
+  for (const auto& c : kChanges) {
+    VideoAdapter video = base;
+    const AdapterLook before = AdapterLook::of(video);
+    c.change(video);
+    EXPECT_EQ(!(AdapterLook::of(video) == before), c.seen) << c.name;
+    // Whatever the look does not see leaves the picture as it was.
+    if (!c.seen) {
+      EXPECT_TRUE(same_picture(video, base)) << c.name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace cga::window

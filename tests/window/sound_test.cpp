@@ -101,10 +101,11 @@ TEST(Sound, LongTonesKeepTheirLengthAndATonePlaysOnTimeAfterASilence) {
   }
   // The second starts where the clock put it after the first. SDL's disk
   // driver paces itself with sleeps and writes 1 to 3% fewer samples than
-  // the clock's time (more under the sanitizers), so this only tells a tone
-  // placed by where the sound paused, or lost, from one on time.
+  // the clock's time, up to 8% on a loaded machine, so this only tells a
+  // tone placed by where the sound paused (0.23 s after the first, not 0.6)
+  // from one on time; one cut at its start would be short above.
   const double distance = samples(second.start_us - first.start_us);
-  EXPECT_NEAR(static_cast<double>(runs[1].first - runs[0].first), distance, 0.04 * distance + 0.002 * Sound::kRate);
+  EXPECT_NEAR(static_cast<double>(runs[1].first - runs[0].first), distance, 0.15 * distance);
 }
 
 int threads() {

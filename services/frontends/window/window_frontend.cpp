@@ -332,20 +332,21 @@ class WindowFrontend final : public Frontend {
     const auto now = WallClock::Clock::now();
     if (frames_shown_ > 0 && now - last_shown_ < kMinFrameGap) return;  // a later call shows it
     checked_frame_ = frame;
-    // A frame is made only when the adapter's state changed or the blink
-    // phase of something shown did. (Where the adapter counts its changes,
-    // comparing that count replaces comparing the state.)
-    const bool same_state = looked_ && same_picture(machine.video(), shown_video_);
+    // A frame is made only when the adapter's state changed (memory written,
+    // a register set) or the blink phase of something shown did.
+    const VideoAdapter& video = machine.video();
+    const AdapterLook look = AdapterLook::of(video);
+    const bool same_state = looked_ && look == shown_look_;
     if (!same_state) {
       looked_ = true;
-      shown_video_ = machine.video();
-      blinking_ = what_blinks(shown_video_);
+      shown_look_ = look;
+      blinking_ = what_blinks(video);
       frames_.forget();
     }
     const uint64_t phase = blink_phase(blinking_, frame);
     if (same_state && phase == shown_phase_) return;
     shown_phase_ = phase;
-    const Frame& picture = frames_.at(shown_video_, frame, blinking_);
+    const Frame& picture = frames_.at(video, frame, blinking_);
     if (!picture_.show(picture, frames_.changed_rows()) && frames_shown_ > 0) return;
     last_shown_ = now;
     if (frames_shown_++ == 0) first_frame_epoch_ = epoch_seconds();
@@ -538,7 +539,7 @@ class WindowFrontend final : public Frontend {
   uint64_t paced_frame_ = ~0ull;
   uint64_t checked_frame_ = ~0ull;
   bool looked_ = false;
-  VideoAdapter shown_video_;
+  AdapterLook shown_look_;
   Blinking blinking_ = Blinking::nothing;
   uint64_t shown_phase_ = 0;
   BlinkFrames frames_;
