@@ -100,7 +100,7 @@ bool write_dumps(const Options& o, const Machine& machine, const Runtime& runtim
     write_file(o.dump_memory, std::string(memory.begin(), memory.end()));
   });
   attempt(o.dump_state, [&] { write_file(o.dump_state, state_json(machine, runtime, status)); });
-  attempt(o.screenshot, [&] { write_png(o.screenshot, machine); });
+  attempt(o.screenshot, [&] { write_png(o.screenshot, machine, o.screenshot_4x3); });
   attempt(o.tones, [&] {
     if (!tone_files.log) throw std::runtime_error(tone_files.log_error);
     tone_files.log->finish();
