@@ -14,6 +14,8 @@ CGA_RUN_PACKAGES+=(libgif-dev libavformat-dev libavcodec-dev libavutil-dev)
 CGA_TEST_PACKAGES+=(ffmpeg)
 # And the fuzzers: clang with libFuzzer and its sanitizers.
 CGA_TEST_PACKAGES+=(clang libclang-rt-14-dev libfuzzer-14-dev)
+# And to check the install and the .deb with Debian's own tools.
+CGA_TEST_PACKAGES+=(dpkg-dev file lintian desktop-file-utils appstream man-db)
 
 cga_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 

@@ -1,9 +1,12 @@
 #include <CLI/CLI.hpp>
 #include <cctype>
 #include <cstdlib>
+#include <fstream>
 #include <map>
+#include <sstream>
 
 #include "runner/host_keys.h"
+#include "runner/manual.h"
 #include "runner/options.h"
 
 namespace cga {
@@ -107,7 +110,12 @@ Options parse_options(const std::string& program_name, int argc, const char* con
   const std::string settings = default_settings_path();
   app.set_config("--config", settings, "settings file: lines such as speed = 2, mute = true")->type_name("FILE");
   app.allow_config_extras(CLI::config_extras_mode::error);
-  app.footer("Keys of the window while a program runs:\n" + host_keys_text());
+  // Below the options: exit statuses, host keys, the settings file and the
+  // manual's name, from the tables that the manual page prints too.
+  app.footer([&app, lower] { return help_footer(app, lower); });
+  // For the build: the manual page, from TEMPLATE and these definitions.
+  std::string manual_template;
+  app.add_option("--manual-page", manual_template)->group("")->check(CLI::ExistingFile);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -116,6 +124,18 @@ Options parse_options(const std::string& program_name, int argc, const char* con
     throw OptionsExit{0, lower + " 1.0\n"};
   } catch (const CLI::ParseError& e) {
     throw OptionsExit{2, lower + ": " + e.what() + "\n"};
+  }
+  if (!manual_template.empty()) {
+    std::ifstream in(manual_template);
+    std::ostringstream page;
+    page << in.rdbuf();
+    std::string roff;
+    try {
+      roff = manual_page(app, lower, page.str());
+    } catch (const std::runtime_error& e) {
+      throw OptionsExit{1, lower + ": " + manual_template + ": " + e.what() + "\n"};
+    }
+    throw OptionsExit{0, roff};
   }
   o.frontend = kinds.at(frontend);
   o.screenshot_4x3 = shape == "4:3";

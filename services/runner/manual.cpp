@@ -1,0 +1,266 @@
+#include "runner/manual.h"
+
+#include "runner/host_keys.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+
+#include "runner/runner.h"
+
+namespace cga {
+
+namespace {
+
+std::string number(int n) { return std::to_string(n); }
+
+// Text as roff: backslashes and minus signs escaped, and a line that would
+// begin with a control character made plain.
+std::string roff(const std::string& text) {
+  std::string out;
+  bool line_start = true;
+  for (char c : text) {
+    if (line_start && (c == '.' || c == '\'')) out += "\\&";
+    if (c == '\\') {
+      out += "\\e";
+    } else if (c == '-') {
+      out += "\\-";
+    } else {
+      out += c;
+    }
+    line_start = c == '\n';
+  }
+  return out;
+}
+
+std::string bold(const std::string& text) { return "\\fB" + roff(text) + "\\fR"; }
+std::string italic(const std::string& text) { return "\\fI" + roff(text) + "\\fR"; }
+
+// A help string as a sentence: a capital first letter and a full stop.
+std::string sentence(std::string text) {
+  if (text.empty()) return text;
+  text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+  if (text.back() != '.') text += '.';
+  return text;
+}
+
+bool shown(const CLI::Option* option) { return !option->get_group().empty(); }
+
+// The operand of an option as --help names it, without CLI11's type names:
+// "TEXT:{auto,window}" is auto|window, "TEXT:FILE" is FILE, and a number
+// however checked ("FLOAT:NUMBER > 0", "FLOAT:0.1 TO 10") is NUMBER.
+std::string operand(const CLI::Option* option) {
+  if (option->get_items_expected_max() == 0) return {};
+  const std::string name = option->get_type_name();
+  const size_t colon = name.find(':');
+  const std::string type = name.substr(0, colon);
+  const std::string check = colon == std::string::npos ? std::string() : name.substr(colon + 1);
+  if (check.size() > 2 && check.front() == '{' && check.back() == '}') {
+    std::string values = check.substr(1, check.size() - 2);
+    for (char& c : values)
+      if (c == ',') c = '|';
+    return values;
+  }
+  const bool word = !check.empty() && std::all_of(check.begin(), check.end(), [](char c) { return std::isupper(static_cast<unsigned char>(c)); });
+  if (word && check != "NUMBER") return check;
+  if (type == "FLOAT" || type == "INT" || type == "UINT") return "NUMBER";
+  return type;
+}
+
+// The range a number is checked against, as --help shows it after the type
+// ("NUMBER > 0", "0.000001 TO 1000000", "FLOAT in [0.5 - 8]"), or nothing.
+std::string number_range(const CLI::Option* option) {
+  const std::string name = option->get_type_name();
+  const size_t colon = name.find(':');
+  if (colon == std::string::npos || operand(option) != "NUMBER") return {};
+  std::string range = name.substr(colon + 1);
+  const size_t to = range.find(" TO ");
+  if (to != std::string::npos) range.replace(to, 4, " to ");
+  if (range.compare(0, 9, "NUMBER > ") == 0) range = "above " + range.substr(9);
+  // CLI::Range: "FLOAT in [0.5 - 8]".
+  const size_t open = range.find(" in [");
+  if (open != std::string::npos && range.back() == ']') {
+    range = range.substr(open + 5, range.size() - open - 6);
+    const size_t dash = range.find(" - ");
+    if (dash != std::string::npos) range.replace(dash, 3, " to ");
+  }
+  return range;
+}
+
+// The option's names as the manual shows them: -h, --help.
+std::string option_names(const CLI::Option* option) {
+  std::string out;
+  for (const auto& name : option->get_snames()) out += (out.empty() ? "" : ", ") + bold("-" + name);
+  for (const auto& name : option->get_lnames()) out += (out.empty() ? "" : ", ") + bold("--" + name);
+  return out;
+}
+
+std::string options_section(const CLI::App& app) {
+  std::string out = ".SH OPTIONS\n";
+  for (const CLI::Option* option : app.get_options(shown)) {
+    out += ".TP\n" + option_names(option);
+    const std::string what = operand(option);
+    if (!what.empty()) out += " " + italic(what);
+    // As --help words it, with a full stop: "auto, window, ..." keeps its case.
+    std::string what_it_does = option->get_description();
+    const std::string range = number_range(option);
+    if (!range.empty()) what_it_does += "; " + range;
+    if (!what_it_does.empty() && what_it_does.back() != '.') what_it_does += '.';
+    out += "\n" + roff(what_it_does) + "\n";
+  }
+  return out;
+}
+
+std::string synopsis_section(const std::string& command) {
+  return ".SH SYNOPSIS\n" + bold(command) + " [" + italic("OPTION") + "]...\n";
+}
+
+// The front-ends, for the description of --frontend.
+std::string frontends_section() {
+  return ".SH FRONT-ENDS\n"
+         ".TP\n" + bold("window") + "\n"
+         "A desktop window through SDL2, with the speaker's sound; chosen by " + bold("auto") +
+         " wherever " + roff("DISPLAY or WAYLAND_DISPLAY") + " is set.\n"
+         ".TP\n" + bold("terminal") + "\n" +
+         roff("The text screens as real text in the terminal, the graphics screens as pictures (82 by 27 "
+              "cells show them whole); chosen by auto where standard input and output are terminals.") + "\n"
+         ".TP\n" + bold("headless") + "\n" +
+         roff("No one watches: machine time runs as fast as the processor allows, the run stops after "
+              "--run-for seconds of machine time (600 unless given), and with no dump option the last "
+              "screen's text is printed on standard output. For key scripts, tests and pictures.") + "\n";
+}
+
+std::string script_section() {
+  std::string out = ".SH KEY SCRIPTS\n" +
+                    roff("A key script (--keys) plays keys into the program in any front-end, at moments "
+                         "of machine time. One command a line; # begins a comment. In a quoted text, \\\" "
+                         "and \\\\ stand for \" and \\.") + "\n";
+  for (const auto& entry : script_command_table())
+    out += ".TP\n" + bold(entry.syntax) + "\n" + roff(sentence(entry.meaning)) + "\n";
+  out += ".PP\n" + roff("Key names: " + script_key_names()) + "\n";
+  return out;
+}
+
+std::string host_keys_section() {
+  std::string out = ".SH HOST KEYS\n" +
+                    roff("These keys are kept by the window or the terminal and never reach the program.") + "\n";
+  for (const auto& entry : host_key_table())
+    out += ".TP\n" + bold(entry.keys) + " (" + roff(entry.frontend) + ")\n" + roff(sentence(entry.action)) + "\n";
+  return out;
+}
+
+std::string exit_status_section() {
+  std::string out = ".SH EXIT STATUS\n";
+  for (const auto& entry : exit_status_table())
+    out += ".TP\n" + bold(entry.status) + "\n" + roff(sentence(entry.meaning)) + "\n";
+  return out;
+}
+
+// The files of every program: screenshots, and the settings file where the
+// options define one. A program's own files follow in its page.
+std::string files_section(const CLI::App& app, const std::string& command) {
+  std::string out = ".SH FILES\n.TP\n" + italic(command + "-001.png") + ", " + italic(command + "-002.png") + " ...\n" +
+                    roff("Screenshots that F12 writes in the window and the terminal, into the --out folder "
+                         "(the current one unless given), each under the first name not taken.") + "\n";
+  const CLI::Option* config = app.get_config_ptr();
+  if (config == nullptr) return out;
+  const std::string file = config->get_default_str();
+  return out + ".TP\n" + italic(file.empty() ? "FILE" : file) + "\n" +
+         roff(sentence("settings: values for the options, read before the command line, which wins")) + "\n";
+}
+
+}  // namespace
+
+const std::vector<ExitStatusEntry>& exit_status_table() {
+  static const std::vector<ExitStatusEntry> table = {
+      {number(kExitEnded), "the program ended itself"},
+      {number(kExitFailed), "a service failed (its report is on standard error) or a dump was not written"},
+      {number(kExitUsage), "bad options, a bad key script, or no front-end could start"},
+      {number(kExitRunFor), "--run-for stopped the run"},
+      {number(kExitWaitText), "a wait-text of the key script was never met"},
+      {number(kExitClosed), "the window was closed"},
+      {"128+N", "signal N ended the run (130: Ctrl+C in the terminal)"},
+  };
+  return table;
+}
+
+const std::vector<ScriptCommandEntry>& script_command_table() {
+  static const std::vector<ScriptCommandEntry> table = {
+      {"wait S", "S seconds of machine time pass"},
+      {"wait-text \"TEXT\"", "machine time passes until TEXT shows within one row of the screen"},
+      {"key NAME", "one key, by its name (below)"},
+      {"key code A S", "a raw character code A and scan code S, each 0 to 255"},
+      {"type \"TEXT\"", "a key a character, 50 ms of machine time apart"},
+      {"snap NAME", "NAME.txt, NAME.bin, NAME.json and NAME.png into the --out folder"},
+  };
+  return table;
+}
+
+std::string script_key_names() {
+  return "a printable character; SPACE, ENTER, ESC, TAB, BACKSPACE, UP, DOWN, LEFT, RIGHT, HOME, END, "
+         "PGUP, PGDN, INS, DEL, F1 to F10, CTRL-A to CTRL-Z, ALT-A to ALT-Z, ALT-0 to ALT-9 (in any case).";
+}
+
+std::vector<HostKeyEntry> host_key_table() {
+  std::vector<HostKeyEntry> out;
+  for (const HostKey& key : host_keys())
+    out.push_back({"window", std::string(key.key), std::string(key.description)});
+  out.push_back({"terminal", "Ctrl+C", "ends the program as Ctrl+Break would (exit status 130)"});
+  out.push_back({"terminal", "F12", "a screenshot, NAME-001.png and on, into the --out folder"});
+  return out;
+}
+
+std::string help_footer(const CLI::App& app, const std::string& command) {
+  std::ostringstream out;
+  out << "Host keys (kept by the front-end, never given to the program):\n";
+  for (const auto& entry : host_key_table()) {
+    const std::string keys = "  " + entry.keys + " (" + entry.frontend + ")";
+    out << keys << std::string(keys.size() < 30 ? 30 - keys.size() : 1, ' ') << entry.action << "\n";
+  }
+  out << "\nExit status:\n";
+  for (const auto& entry : exit_status_table()) {
+    const std::string status = "  " + entry.status;
+    out << status << std::string(status.size() < 10 ? 10 - status.size() : 1, ' ') << entry.meaning << "\n";
+  }
+  if (const CLI::Option* config = app.get_config_ptr()) {
+    const std::string file = config->get_default_str();
+    if (!file.empty()) out << "\nSettings file: " << file << "\n";
+  }
+  out << "\nThe manual, with the key-script language: man " << kManualSection << " " << command << "\n";
+  return out.str();
+}
+
+std::string manual_page(const CLI::App& app, const std::string& command, const std::string& page) {
+  const std::map<std::string, std::string> parts = {
+      {"synopsis", synopsis_section(command)},     {"options", options_section(app)},
+      {"frontends", frontends_section()},          {"key-scripts", script_section()},
+      {"host-keys", host_keys_section()},          {"exit-status", exit_status_section()},
+      {"files", files_section(app, command)},
+  };
+  std::map<std::string, int> used;
+  std::istringstream in(page);
+  std::string out, line;
+  int number_of_line = 0;
+  while (std::getline(in, line)) {
+    ++number_of_line;
+    const std::string mark = ".\\\" <";
+    if (line.compare(0, mark.size(), mark) == 0 && line.back() == '>') {
+      const std::string name = line.substr(mark.size(), line.size() - mark.size() - 1);
+      const auto it = parts.find(name);
+      if (it == parts.end())
+        throw std::runtime_error("line " + std::to_string(number_of_line) + ": no generated part '" + name + "'");
+      out += it->second;
+      ++used[name];
+    } else {
+      out += line + "\n";
+    }
+  }
+  for (const auto& [name, text] : parts)
+    if (used[name] != 1) throw std::runtime_error("the page needs the line .\\\" <" + name + "> once");
+  return out;
+}
+
+}  // namespace cga
