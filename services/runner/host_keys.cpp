@@ -20,6 +20,7 @@ constexpr std::array kHostKeys = {
     HostKey{"Alt+Enter", HostAction::fullscreen, "full screen or back"},
     HostKey{"F12", HostAction::screenshot, "save a screenshot as seen (4:3)"},
     HostKey{"Ctrl+Shift+H", HostAction::help, "show or hide this list"},
+    HostKey{"Ctrl+Shift+R", HostAction::record, "start or stop a recording (MP4, beside the screenshots)"},
 };
 
 }  // namespace

@@ -25,6 +25,7 @@ enum class HostAction {
   fullscreen,
   screenshot,
   help,          // the overlay that lists these keys
+  record,        // start or stop a recording of the run
 };
 
 struct HostKey {

@@ -84,5 +84,36 @@ TEST_F(WindowRecording, ASignalFinishesTheRecording) {
   }
 }
 
+TEST_F(WindowRecording, TheRecordingKeyStartsAndStopsARecordingBesideTheScreenshots) {
+  auto window = start({});
+  const std::string id = find_window();
+  ASSERT_FALSE(id.empty()) << test::read_file(folder_ + "/stderr.txt");
+  shell("xdotool windowfocus --sync " + id);
+  const std::string first = folder_ + "/tumbrix-001.mp4";
+  ASSERT_EQ(shell("xdotool key ctrl+shift+r").status, 0);
+  ASSERT_TRUE(wait_until([&] { return test::read_file(folder_ + "/stderr.txt").find("Recording into") != std::string::npos; }, 10));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_FALSE(std::filesystem::exists(first)) << "not under its name before it is complete";
+  ASSERT_EQ(shell("xdotool key ctrl+shift+r").status, 0);
+  ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(first); }, 10)) << test::read_file(folder_ + "/stderr.txt");
+  const double seconds = duration(first);
+  EXPECT_GT(seconds, 0.5);
+  EXPECT_LT(seconds, 10);
+  // The next one takes the next name, and a signal finishes it.
+  ASSERT_EQ(shell("xdotool key ctrl+shift+r").status, 0);
+  const std::string second = folder_ + "/tumbrix-002.mp4";
+  ASSERT_TRUE(wait_until([&] { return test::read_file(folder_ + "/stderr.txt").find("tumbrix-002.mp4") != std::string::npos; }, 10));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  kill(window->pid(), SIGTERM);
+  const auto status = window->wait(20);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 128 + SIGTERM);
+  EXPECT_GT(duration(second), 0.2);
+  const std::string errors = test::read_file(folder_ + "/stderr.txt");
+  EXPECT_NE(errors.find("tumbrix: Recording saved: " + first), std::string::npos) << errors;
+  EXPECT_NE(errors.find("tumbrix: Recording saved: " + second), std::string::npos) << errors;
+  EXPECT_EQ(files(), 2u) << "the two recordings and no temporary";
+}
+
 }  // namespace
 }  // namespace cga

@@ -24,6 +24,7 @@
 #include "frontends/window/layout.h"
 #include "frontends/window/overlay.h"
 #include "frontends/window/picture.h"
+#include "frontends/window/recording_key.h"
 #include "frontends/window/screenshot.h"
 #include "frontends/audio/sound.h"
 #include "frontends/window/stop_signals.h"
@@ -173,6 +174,7 @@ class WindowFrontend final : public Frontend {
     // was most of what a prompt cost.
     if (machine.frame_count() == paced_frame_) return;
     paced_frame_ = machine.frame_count();
+    recording_.on_time(machine);
     if (sound_) {
       listen(machine);
       sound_->idle();
@@ -184,6 +186,8 @@ class WindowFrontend final : public Frontend {
   }
 
   void at_end(Machine& machine, const RunEnd& end) override {
+    // A recording of the key's ends with the program, whatever ended it.
+    if (recording_.running()) std::cerr << name_ << ": " << recording_.finish(machine) << "\n";
     if (!clock_.started) anchor(machine.now_us());
     if (sound_) listen(machine);
     // Stopped from outside (closed, a signal, --run-for): nothing more to show.
@@ -289,6 +293,7 @@ class WindowFrontend final : public Frontend {
         overlay_.toggle_help("Keys of the window\n\n" + host_keys_text(""));
         refresh_overlay();
         break;
+      case HostAction::record: record(machine); break;
     }
     apply_controls(machine);
   }
@@ -447,6 +452,23 @@ class WindowFrontend final : public Frontend {
     next_paste_us_ = machine.now_us() + kPasteGapUs;
   }
 
+  // Ctrl+Shift+R: a recording starts, into the screenshots' folder, or the
+  // one running ends.
+  void record(Machine& machine) {
+    if (!recording_.running()) {
+      try {
+        recording_ = RecordingKey(screenshot_folder(options_.out_dir, options_.out_dir_given), name_);
+      } catch (const std::exception& e) {
+        std::cerr << name_ << ": " << e.what() << "\n";
+        say(e.what());
+        return;
+      }
+    }
+    const std::string message = recording_.toggle(machine);
+    std::cerr << name_ << ": " << message << "\n";
+    say(message);
+  }
+
   // The picture as the window shows it, at least 1408 x 1152, never the overlay.
   void screenshot(const Machine& machine) {
     try {
@@ -520,6 +542,7 @@ class WindowFrontend final : public Frontend {
   WallClock clock_;
   HostControls controls_;
   Overlay overlay_;
+  RecordingKey recording_{"", ""};
   bool unbounded_was_ = false;
   bool sound_tried_ = false;
   SDL_Scancode fast_forward_key_ = SDL_SCANCODE_UNKNOWN;

@@ -1,0 +1,32 @@
+#include "frontends/window/recording_key.h"
+
+namespace cga::window {
+
+std::string RecordingKey::toggle(Machine& machine) {
+  if (recorder_) return finish(machine);
+  try {
+    recording::Settings settings;
+    settings.path = recording::numbered_recording_path(folder_, name_, ".mp4");
+    settings.kind = recording::Kind::mp4;
+    auto recorder = std::make_unique<recording::Recorder>(settings, recording::Recorder::Pace::never_wait);
+    recorder->start(machine);
+    recorder_ = std::move(recorder);
+    return "Recording into " + settings.path;
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+}
+
+std::string RecordingKey::finish(Machine& machine) {
+  if (!recorder_) return {};
+  const std::string path = recorder_->path();
+  const std::string failure = recorder_->finish(machine);
+  const uint64_t late = recorder_->late_frames();
+  recorder_.reset();
+  if (!failure.empty()) return failure;
+  std::string message = "Recording saved: " + path;
+  if (late > 0) message += " (the encoder fell behind: " + std::to_string(late) + " frames late)";
+  return message;
+}
+
+}  // namespace cga::window
