@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Makes the pictures in docs/ with the headless runner's screenshot: each
-# program driven by its key script in docs/ and stopped at the moment shown.
+# Makes the pictures in docs/ with the headless runner's screenshot at the
+# monitor's 4:3 shape, as the window shows it: each program driven by its key
+# script in docs/ and stopped at the moment shown.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bin="${CGA_BIN:-$root/build/bin}"
@@ -12,7 +13,7 @@ cd "$scratch"
 shot() {
   local program="$1" picture="$2"
   shift 2
-  "$bin/$program" --frontend headless --screenshot "$docs/$picture" "$@" || [ $? -eq 3 ]
+  "$bin/$program" --frontend headless --screenshot "$docs/$picture" --screenshot-shape 4:3 "$@" || [ $? -eq 3 ]
 }
 shot tumbrix tumbrix-title.png --keys "$docs/tumbrix-title.keys" --run-for 5
 shot tumbrix tumbrix-play.png --keys "$docs/tumbrix-play.keys" --run-for 15.26

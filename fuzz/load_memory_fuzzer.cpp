@@ -1,5 +1,6 @@
 // load_memory's check of a file over any bytes: a file is refused with a
 // report and memory untouched, or its bytes land exactly where it says.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -24,15 +25,36 @@ void remove_folder() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // The service reads from the current folder: a fresh one of our own.
   char name[] = "/tmp/cga-fuzz-XXXXXX";
-  if (::mkdtemp(name) == nullptr || ::chdir(name) != 0) std::abort();
+  if (::mkdtemp(name) == nullptr) std::abort();
   folder = name;
   std::atexit(remove_folder);
   return 0;
 }
 
+namespace {
+
+// The service reads from the current folder: a fresh one of our own while
+// an input is tried, and back after it, so that libFuzzer's own relative
+// paths (the corpus, crash files) keep their meaning.
+class InFolder {
+ public:
+  InFolder() : back_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (back_ < 0 || ::chdir(folder.c_str()) != 0) std::abort();
+  }
+  ~InFolder() {
+    if (::fchdir(back_) != 0) std::abort();
+    ::close(back_);
+  }
+
+ private:
+  int back_;
+};
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const InFolder here;
   if (FILE* out = std::fopen("FUZZ.DAT", "wb")) {
     if (size > 0 && std::fwrite(data, 1, size, out) != size) std::abort();
     std::fclose(out);

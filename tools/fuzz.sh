@@ -6,7 +6,7 @@
 # there, to be committed as a regression case with its fix.
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${1:-$root/build-fuzz}"
+build="$(cd "${1:-$root/build-fuzz}" && pwd)" || exit 1
 seconds="${CGA_FUZZ_SECONDS:-20}"
 shopt -s nullglob
 binaries=("$build"/fuzz/fuzz_*)

@@ -3,9 +3,11 @@
 
 # Packages to build and run every program in every front-end.
 CGA_RUN_PACKAGES=(g++ cmake ninja-build pkg-config zlib1g-dev libpng-dev libcli11-dev nlohmann-json3-dev
-  libgtest-dev libgmock-dev libbenchmark-dev console-data libsdl2-dev libchafa-dev libtermkey-dev)
+  libgtest-dev libgmock-dev libbenchmark-dev console-data libsdl2-dev libchafa-dev libtermkey-dev libx11-dev
+  xdg-user-dirs)
 # And to run the tests: a real window under Xvfb, its screenshots, and tmux.
-CGA_TEST_PACKAGES=(xvfb xauth xdotool imagemagick tmux libx11-dev)
+CGA_TEST_PACKAGES=(xvfb xauth xdotool imagemagick tmux libx11-dev python3 python3-pyte xterm x11-utils xclip openbox
+  x11-xkb-utils)
 # And the fuzzers: clang with libFuzzer and its sanitizers.
 CGA_TEST_PACKAGES+=(clang libclang-rt-14-dev libfuzzer-14-dev)
 # And to check the install and the .deb with Debian's own tools.

@@ -1,6 +1,7 @@
 #include "display/screen_text.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace cga {
 
@@ -20,43 +21,87 @@ uint64_t text_registers(const VideoAdapter& v) {
 
 void ScreenText::read_all(const VideoAdapter& video) {
   geometry_ = screen_text_geometry(video);
-  rows_ = screen_rows(video);
-  changed_.assign(rows_.size(), 1);
-  queued_.assign(static_cast<size_t>(geometry_.rows) * static_cast<size_t>(geometry_.columns), 0);
-  pending_.clear();
+  changed_.assign(static_cast<size_t>(geometry_.rows), 1);
+  if (!video.graphics()) {
+    cells_.clear();
+    for (const std::string& row : screen_rows(video)) cells_ += row;
+    return;
+  }
+  // A graphics screen is mostly blank (a mode set clears it): only the cells
+  // with a lit pixel are matched, found 8 bytes at a time.
+  cells_.assign(static_cast<size_t>(geometry_.rows) * static_cast<size_t>(geometry_.columns), ' ');
+  const int bytes_a_cell = video.hires_graphics() ? 1 : 2;
+  const uint8_t* memory = video.memory.bytes().data();
+  for (int y = 0; y < 200; ++y) {
+    const uint8_t* line = memory + VideoAdapter::graphics_row_offset(y);
+    for (int at = 0; at < 80; at += 8) {
+      uint64_t word = 0;
+      std::memcpy(&word, line + at, 8);
+      if (word == 0) continue;
+      for (int column = at / bytes_a_cell; column < (at + 8) / bytes_a_cell; ++column)
+        pending_[static_cast<size_t>(y / 8)][static_cast<size_t>(column / 64)] |= 1ull << (column % 64);
+    }
+  }
+  bool any = false;
+  match_pending(video, any);
 }
 
-void ScreenText::add_cell(int row, int column) {
-  const int cell = row * geometry_.columns + column;
-  uint8_t& queued = queued_[static_cast<size_t>(cell)];
-  if (queued) return;
-  queued = 1;
-  pending_.push_back(cell);
-}
-
-void ScreenText::collect_text_cells(const VideoAdapter& video, int block) {
-  // Cell number L of the screen is the word (start + L) mod 8192 of memory;
-  // a screen of more than 8192 cells shows some words twice.
-  const int cells = geometry_.rows * geometry_.columns;
-  const int words = VideoMemory::kBlockBytes / 2;
-  for (int word = block * words; word < (block + 1) * words; ++word) {
-    for (int cell = (word - video.start_address()) & 0x1FFF; cell < cells; cell += 0x2000)
-      add_cell(cell / geometry_.columns, cell % geometry_.columns);
+void ScreenText::match_pending(const VideoAdapter& video, bool& any) {
+  for (int row = 0; row < 25; ++row) {
+    for (int half = 0; half < 2; ++half) {
+      uint64_t& bits = pending_[static_cast<size_t>(row)][static_cast<size_t>(half)];
+      while (bits != 0) {
+        const int column = half * 64 + __builtin_ctzll(bits);
+        bits &= bits - 1;
+        set(row * geometry_.columns + column, static_cast<char>(graphics_screen_code(video, row, column)), any);
+      }
+    }
   }
 }
 
-void ScreenText::collect_graphics_cells(const VideoAdapter& video, int block) {
+void ScreenText::set(int cell, char code, bool& any) {
+  char& shown = cells_[static_cast<size_t>(cell)];
+  if (shown == code) return;
+  shown = code;
+  changed_[static_cast<size_t>(cell / geometry_.columns)] = 1;
+  any = true;
+}
+
+bool ScreenText::update_text(const VideoAdapter& video) {
+  // Cell number L of the screen is the word (start + L) mod 8192 of memory;
+  // a screen of more than 8192 cells shows some words twice.
+  const int cells = geometry_.rows * geometry_.columns;
+  const int start = video.start_address();
+  constexpr int kWords = VideoMemory::kBlockBytes / 2;
+  bool any = false;
+  video.memory.for_each_changed_block(seen_, [&](int block) {
+    for (int word = block * kWords; word < (block + 1) * kWords; ++word) {
+      const auto code = static_cast<char>(video.memory[static_cast<size_t>(word) * 2]);
+      for (int cell = (word - start) & 0x1FFF; cell < cells; cell += 0x2000) set(cell, code, any);
+    }
+  });
+  return any;
+}
+
+bool ScreenText::update_graphics(const VideoAdapter& video) {
   // A block lies within one scan line: 80 bytes a line, 100 lines a bank,
-  // the even lines in the first bank and the odd ones in the second.
-  const int offset = block * VideoMemory::kBlockBytes;
-  const int within = offset & 0x1FFF;
-  const int line = within / 80;
-  if (line >= 100) return;  // the 192 bytes after each bank are not shown
-  const int y = line * 2 + ((offset & 0x2000) ? 1 : 0);
-  const int first = within % 80;
+  // the even lines in the first bank and the odd ones in the second. Each
+  // cell is matched once, however many of its lines were written.
   const int bytes_a_cell = video.hires_graphics() ? 1 : 2;
-  for (int column = first / bytes_a_cell; column < (first + VideoMemory::kBlockBytes) / bytes_a_cell; ++column)
-    add_cell(y / 8, column);
+  video.memory.for_each_changed_block(seen_, [&](int block) {
+    const int offset = block * VideoMemory::kBlockBytes;
+    const int within = offset & 0x1FFF;
+    const int line = within / 80;
+    if (line >= 100) return;  // the 192 bytes after each bank are not shown
+    const int y = line * 2 + ((offset & 0x2000) ? 1 : 0);
+    const int first = within % 80 / bytes_a_cell;
+    const int count = VideoMemory::kBlockBytes / bytes_a_cell;
+    for (int column = first; column < first + count; ++column)
+      pending_[static_cast<size_t>(y / 8)][static_cast<size_t>(column / 64)] |= 1ull << (column % 64);
+  });
+  bool any = false;
+  match_pending(video, any);
+  return any;
 }
 
 bool ScreenText::update(const VideoAdapter& video) {
@@ -73,27 +118,8 @@ bool ScreenText::update(const VideoAdapter& video) {
     seen_ = video.memory.changes();
     return false;
   }
-  video.memory.for_each_changed_block(seen_, [&](int block) {
-    if (video.graphics()) {
-      collect_graphics_cells(video, block);
-    } else {
-      collect_text_cells(video, block);
-    }
-  });
+  const bool any = video.graphics() ? update_graphics(video) : update_text(video);
   seen_ = video.memory.changes();
-  bool any = false;
-  for (const int cell : pending_) {
-    queued_[static_cast<size_t>(cell)] = 0;
-    const int row = cell / geometry_.columns;
-    const int column = cell % geometry_.columns;
-    const char code = static_cast<char>(screen_code(video, row, column));
-    char& shown = rows_[static_cast<size_t>(row)][static_cast<size_t>(column)];
-    if (shown == code) continue;
-    shown = code;
-    changed_[static_cast<size_t>(row)] = 1;
-    any = true;
-  }
-  pending_.clear();
   return any;
 }
 

@@ -6,8 +6,10 @@
 // while the screen stands still.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "display/display.h"
@@ -16,28 +18,34 @@ namespace cga {
 
 class ScreenText {
  public:
-  // Brings the rows up to date with `video`; returns whether any row's text
+  // Brings the text up to date with `video`; returns whether any row's text
   // changed (always on the first look).
   bool update(const VideoAdapter& video);
-  const std::vector<std::string>& rows() const { return rows_; }
-  // Whether the last update changed row `row`'s text (from 0); a whole
-  // reading (the first look, a register moved the text) changes every row.
+  int rows() const { return geometry_.rows; }
+  // Row `row` (from 0), `columns` bytes of character codes.
+  std::string_view row(int row) const {
+    return std::string_view(cells_).substr(static_cast<size_t>(row) * static_cast<size_t>(geometry_.columns),
+                                           static_cast<size_t>(geometry_.columns));
+  }
+  // Whether the last update changed row `row`'s text; a whole reading (the
+  // first look, a register moved the text) changes every row.
   bool row_changed(int row) const { return changed_[static_cast<size_t>(row)] != 0; }
 
  private:
   void read_all(const VideoAdapter& video);
-  void collect_text_cells(const VideoAdapter& video, int block);
-  void collect_graphics_cells(const VideoAdapter& video, int block);
-  void add_cell(int row, int column);
+  bool update_text(const VideoAdapter& video);
+  bool update_graphics(const VideoAdapter& video);
+  void match_pending(const VideoAdapter& video, bool& any);
+  void set(int cell, char code, bool& any);
 
   bool valid_ = false;
   uint64_t registers_ = 0;  // the registers the text depends on, packed
   uint64_t seen_ = 0;       // video memory's count of writes at the last look
   TextGeometry geometry_;
-  std::vector<std::string> rows_;
-  std::vector<uint8_t> changed_;  // a flag a row
-  std::vector<int> pending_;      // cells to re-read, as row * columns + column
-  std::vector<uint8_t> queued_;   // a flag a cell: already in pending_
+  std::string cells_;              // row after row
+  std::vector<uint8_t> changed_;   // a flag a row
+  // Graphics cells to match again: a bit a column (at most 80), a pair a row.
+  std::array<std::array<uint64_t, 2>, 25> pending_{};
 };
 
 }  // namespace cga

@@ -53,44 +53,46 @@ class GlyphIndex {
 };
 
 // The 8x8 cell of the graphics screen at text row `row`, column `column`
-// (from 0), each pixel lit when it is not 0: a byte a scan line in 640x200,
-// two (four pixels of two bits each) in 320x200.
-std::array<uint8_t, 8> graphics_cell(const VideoAdapter& v, int row, int column) {
-  std::array<uint8_t, 8> rows{};
-  const bool hires = v.hires_graphics();
-  for (int line = 0; line < 8; ++line) {
-    const int offset = VideoAdapter::graphics_row_offset(row * 8 + line);
-    uint8_t lit = 0;
-    if (hires) {
-      lit = v.memory[static_cast<size_t>(offset + column)];
-    } else {
-      // A pixel is lit when either of its two bits is; then the eight
-      // even bits close up into a byte.
-      unsigned pair = (static_cast<unsigned>(v.memory[static_cast<size_t>(offset + column * 2)]) << 8) |
-                      v.memory[static_cast<size_t>(offset + column * 2 + 1)];
-      if (pair == 0) continue;  // most lines of a picture's cells
-      pair = (pair | (pair >> 1)) & 0x5555;
-      pair = (pair | (pair >> 1)) & 0x3333;
-      pair = (pair | (pair >> 2)) & 0x0F0F;
-      pair = (pair | (pair >> 4)) & 0x00FF;
-      lit = static_cast<uint8_t>(pair);
-    }
-    rows[static_cast<size_t>(line)] = lit;
+// (from 0) as the glyph key: its 8 lines from the top, a byte each, a bit
+// lit where the pixel is not 0. A line is a byte of memory in 640x200, two
+// (four pixels of two bits each) in 320x200.
+// Which of a 320x200 byte's four pixels are lit, as four bits.
+constexpr std::array<uint8_t, 256> kLitPixels = [] {
+  std::array<uint8_t, 256> out{};
+  for (int byte = 0; byte < 256; ++byte)
+    for (int px = 0; px < 4; ++px)
+      if ((byte >> (6 - 2 * px)) & 3) out[static_cast<size_t>(byte)] |= static_cast<uint8_t>(8 >> px);
+  return out;
+}();
+
+uint64_t graphics_cell(const VideoAdapter& v, int row, int column) {
+  // Even lines in the first bank, odd ones in the second, 80 bytes a line.
+  const uint8_t* even = v.memory.bytes().data() + row * 4 * 80;
+  const uint8_t* odd = even + 0x2000;
+  uint64_t key = 0;
+  if (v.hires_graphics()) {
+    for (int k = 0; k < 4; ++k) key = (key << 16) | static_cast<uint64_t>(even[k * 80 + column]) << 8 | odd[k * 80 + column];
+    return key;
   }
-  return rows;
+  const auto lit = [column](const uint8_t* line) -> uint64_t {
+    return static_cast<uint64_t>(kLitPixels[line[column * 2]] << 4 | kLitPixels[line[column * 2 + 1]]);
+  };
+  for (int k = 0; k < 4; ++k) key = (key << 16) | lit(even + k * 80) << 8 | lit(odd + k * 80);
+  return key;
 }
 
-}  // namespace
-
-int match_glyph(const std::array<uint8_t, 8>& rows) {
-  const uint64_t key = pack(rows);
+int match_key(uint64_t key) {
   if (key == 0) return ' ';  // most cells of a picture: nothing to look up
   static const GlyphIndex index;
   return index.find(key);
 }
 
+}  // namespace
+
+int match_glyph(const std::array<uint8_t, 8>& rows) { return match_key(pack(rows)); }
+
 int graphics_screen_code(const VideoAdapter& v, int row, int column) {
-  const int code = match_glyph(graphics_cell(v, row, column));
+  const int code = match_key(graphics_cell(v, row, column));
   return code < 0 ? ' ' : code;
 }
 

@@ -110,7 +110,8 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
     return;
   }
   const std::string folder = folder_of(target_);
-  const std::string stem = folder + "/." + name_of(target_) + ".";
+  // The name, cut so that the temporary's stays within a file name's 255 bytes.
+  const std::string stem = folder + "/." + name_of(target_).substr(0, 200) + ".";
   for (int attempt = 0; fd_ < 0; ++attempt) {
     temporary_ = stem + random_suffix() + ".part";
     fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
@@ -128,7 +129,8 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
     if (d.old.st_uid != ::geteuid() || d.old.st_gid != ::getegid()) {
       [[maybe_unused]] const int ignored = ::fchown(fd_, d.old.st_uid, d.old.st_gid);
     }
-    if (::fchmod(fd_, d.old.st_mode & 07777) != 0) fail(errno);
+    // Permissions only: set-user-ID and the like never pass to data.
+    if (::fchmod(fd_, d.old.st_mode & 0777) != 0) fail(errno);
   }
 }
 

@@ -52,7 +52,8 @@ class OutputFile {
   void write(std::string_view bytes);
   void write(const void* data, size_t size) { write(std::string_view(static_cast<const char*>(data), size)); }
   // For libraries that write to a descriptor themselves; it stays owned
-  // here. After writing through it, commit() still has to be called.
+  // here. After writing through it, commit() still has to be called. A
+  // library that closes the descriptor it is given must get a dup() of it.
   int fd() const { return fd_; }
   // Makes the file complete and in place. Throws if it cannot; then the
   // temporary is gone and the old file stays.

@@ -11,8 +11,42 @@
 
 #include "display/cp437.h"
 #include "display/display.h"
+#include "frontends/window/sharp_scale.h"
 
 namespace cga {
+
+namespace {
+
+// PNG's CRC-32 (ISO 3309), for the one chunk added to libpng's output.
+uint32_t png_crc(const std::string& bytes) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char c : bytes) {
+    crc ^= c;
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return crc ^ 0xFFFFFFFFu;
+}
+
+void put_be(std::string& out, uint32_t value) {
+  for (int i = 3; i >= 0; --i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// libpng's simplified writer has no pixel aspect: the pHYs chunk goes in by
+// hand, straight after IHDR (8 bytes of signature, then 25 of IHDR), where
+// the format wants it (before the image data).
+void insert_phys(std::string& png, uint32_t per_unit_x, uint32_t per_unit_y) {
+  std::string chunk = "pHYs";
+  put_be(chunk, per_unit_x);
+  put_be(chunk, per_unit_y);
+  chunk += '\0';  // unit unknown: only the ratio is meant
+  std::string whole;
+  put_be(whole, 9);
+  whole += chunk;
+  put_be(whole, png_crc(chunk));
+  png.insert(33, whole);
+}
+
+}  // namespace
 
 std::string screen_text(const Machine& machine) {
   std::string out;
@@ -51,19 +85,19 @@ std::string state_json(const Machine& machine, const Runtime& runtime, const Run
   return j.dump(2) + "\n";
 }
 
-void write_png(const std::string& path, const Machine& machine) {
-  const Frame frame = render(machine.video(), machine.frame_count());
-  std::vector<uint8_t> rgb(static_cast<size_t>(Frame::kWidth) * Frame::kHeight * 3);
-  for (size_t i = 0; i < frame.pixels.size(); ++i) {
-    rgb[i * 3] = static_cast<uint8_t>(frame.pixels[i] >> 16);
-    rgb[i * 3 + 1] = static_cast<uint8_t>(frame.pixels[i] >> 8);
-    rgb[i * 3 + 2] = static_cast<uint8_t>(frame.pixels[i]);
+void write_png_pixels(const std::string& path, int width, int height, const std::vector<uint32_t>& pixels,
+                      uint32_t aspect_x, uint32_t aspect_y) {
+  std::vector<uint8_t> rgb(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+  for (size_t i = 0; i < rgb.size() / 3; ++i) {
+    rgb[i * 3] = static_cast<uint8_t>(pixels[i] >> 16);
+    rgb[i * 3 + 1] = static_cast<uint8_t>(pixels[i] >> 8);
+    rgb[i * 3 + 2] = static_cast<uint8_t>(pixels[i]);
   }
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
-  image.width = Frame::kWidth;
-  image.height = Frame::kHeight;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
   image.format = PNG_FORMAT_RGB;
   png_alloc_size_t size = 0;
   if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr))
@@ -72,20 +106,43 @@ void write_png(const std::string& path, const Machine& machine) {
   if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, rgb.data(), 0, nullptr))
     throw std::runtime_error("cannot encode " + path + ": " + image.message);
   bytes.resize(size);
+  insert_phys(bytes, aspect_x, aspect_y);
   write_file(path, bytes);
 }
 
-std::string write_numbered_screenshot(const std::string& folder, const std::string& name, const Machine& machine) {
+std::vector<uint32_t> frame_as_seen(const std::vector<uint32_t>& frame, int width, int height) {
+  window::SharpScaler scaler;
+  scaler.resize({width, height});
+  scaler.update(frame);
+  return scaler.pixels();
+}
+
+void write_png(const std::string& path, const Machine& machine, bool as_seen) {
+  const Frame frame = render(machine.video(), machine.frame_count());
+  if (as_seen) {
+    write_png_pixels(path, kSeenWidth, kSeenHeight, frame_as_seen(frame.pixels, kSeenWidth, kSeenHeight));
+    return;
+  }
+  // A frame pixel is 576 / 240 = 2.4 times as tall as wide: 12 across to 5 down.
+  write_png_pixels(path, Frame::kWidth, Frame::kHeight, frame.pixels, 12, 5);
+}
+
+std::string numbered_screenshot_path(const std::string& folder, const std::string& name) {
   for (int n = 1; n < 1000; ++n) {
     char file[32];
     std::snprintf(file, sizeof file, "-%03d.png", n);
     const std::string path = (std::filesystem::path(folder) / (name + file)).string();
     std::error_code error;
     if (std::filesystem::exists(path, error)) continue;
-    write_png(path, machine);
     return path;
   }
   throw std::runtime_error("no free screenshot name in " + folder + " (" + name + "-001.png to -999.png are taken)");
+}
+
+std::string write_numbered_screenshot(const std::string& folder, const std::string& name, const Machine& machine) {
+  const std::string path = numbered_screenshot_path(folder, name);
+  write_png(path, machine);
+  return path;
 }
 
 void write_snapshot(const std::string& folder, const std::string& name, const Machine& machine,

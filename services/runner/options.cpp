@@ -37,10 +37,13 @@ const CLI::Validator kSpeedRange(
 
 }  // namespace
 
-std::string command_name(const std::string& program_name) {
-  std::string lower;
-  for (char c : program_name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
+std::string default_settings_path() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  std::string folder;
+  if (config != nullptr && *config == '/') folder = config;
+  else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') folder = std::string(home) + "/.config";
+  if (folder.empty()) return {};
+  return folder + "/cga-programs/settings.toml";
 }
 
 Options parse_options(const std::string& program_name, int argc, const char* const* argv) {
@@ -66,6 +69,9 @@ Options parse_options(const std::string& program_name, int argc, const char* con
   app.add_option("--dump-memory", o.dump_memory, "at the end: the 16384 bytes of video memory")->type_name("FILE");
   app.add_option("--dump-state", o.dump_state, "at the end: the machine state as JSON")->type_name("FILE");
   app.add_option("--screenshot", o.screenshot, "at the end: the frame as PNG, border included")->type_name("FILE");
+  std::string shape = "frame";
+  app.add_option("--screenshot-shape", shape, "frame (704x240, exact) or 4:3 (1408x1152, as the monitor shows it)")
+      ->check(CLI::IsMember({"frame", "4:3"}));
   app.add_option("--tones", o.tones, "at the end: the tones, a line each: start, hertz, length")->type_name("FILE");
   app.add_option("--wav", o.wav, "at the end: the speaker as a 44100 Hz WAV file")->type_name("FILE");
   app.add_option("--scale", o.scale, "window size, times 704 by 576")->check(kAboveZero);
@@ -73,6 +79,13 @@ Options parse_options(const std::string& program_name, int argc, const char* con
   app.add_flag("--exit-at-end", o.exit_at_end, "close the window as soon as the program ends");
   app.add_option("--terminal-graphics", o.terminal_graphics, "auto, symbols, sixel or kitty")
       ->check(CLI::IsMember({"auto", "symbols", "sixel", "kitty"}));
+  // Every option can be set in the settings file too (`speed = 2`,
+  // `mute = true`); the command line wins. A missing default file is no
+  // fault, a missing file named with --config is, and so is a setting that
+  // no option has (a typo would otherwise be silently ignored).
+  const std::string settings = default_settings_path();
+  app.set_config("--config", settings, "settings file: lines such as speed = 2, mute = true")->type_name("FILE");
+  app.allow_config_extras(CLI::config_extras_mode::error);
   // Below the options: exit statuses, host keys, the settings file and the
   // manual's name, from the tables that the manual page prints too.
   app.footer([&app, lower] { return help_footer(app, lower); });
@@ -101,6 +114,8 @@ Options parse_options(const std::string& program_name, int argc, const char* con
     throw OptionsExit{0, roff};
   }
   o.frontend = kinds.at(frontend);
+  o.screenshot_4x3 = shape == "4:3";
+  o.out_dir_given = app.count("--out") > 0;
   return o;
 }
 

@@ -14,7 +14,9 @@ struct Options {
   double speed = 1.0;                  // machine time per wall time (real-time front-ends)
   std::optional<double> run_for;       // seconds of machine time; headless default 600
   std::string out_dir = ".";           // snapshots, screenshots (F12)
+  bool out_dir_given = false;          // else F12 saves into the pictures folder
   std::string dump_text, dump_memory, dump_state, screenshot, tones, wav;
+  bool screenshot_4x3 = false;         // --screenshot-shape 4:3: as the monitor shows it
   // window
   std::optional<double> scale;
   bool mute = false;
@@ -44,5 +46,10 @@ Options parse_options(const std::string& program_name, int argc, const char* con
 // The program's name as its command is spelled ("TUMBRIX": "tumbrix"), for
 // messages and file names.
 std::string command_name(const std::string& program_name);
+
+// Where the settings file is read from when --config does not say:
+// $XDG_CONFIG_HOME/cga-programs/settings.toml (~/.config when unset); empty
+// when neither is set.
+std::string default_settings_path();
 
 }  // namespace cga

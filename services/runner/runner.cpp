@@ -32,11 +32,16 @@ bool terminals() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
 // then headless.
 std::vector<FrontendKind> candidates(FrontendKind asked) {
   if (asked != FrontendKind::automatic) return {asked};
-  std::vector<FrontendKind> out;
-  if (window_frontend_available() && display_present()) out.push_back(FrontendKind::window);
-  if (terminal_frontend_available() && terminals()) out.push_back(FrontendKind::terminal);
-  out.push_back(FrontendKind::headless);
-  return out;
+  return {FrontendKind::window, FrontendKind::terminal, FrontendKind::headless};
+}
+
+// Whether auto tries `kind` here. Asked only when its turn comes, and the
+// cheap tests first: a front-end's module is opened only when the ones
+// before it were not used.
+bool worth_trying(FrontendKind kind) {
+  if (kind == FrontendKind::window) return display_present() && window_frontend_available();
+  if (kind == FrontendKind::terminal) return terminals() && terminal_frontend_available();
+  return true;
 }
 
 std::unique_ptr<Frontend> make_frontend(FrontendKind kind, const Options& options, const char* title) {
@@ -94,7 +99,7 @@ bool write_dumps(const Options& o, const Machine& machine, const Runtime& runtim
     write_file(o.dump_memory, std::string(memory.begin(), memory.end()));
   });
   attempt(o.dump_state, [&] { write_file(o.dump_state, state_json(machine, runtime, status)); });
-  attempt(o.screenshot, [&] { write_png(o.screenshot, machine); });
+  attempt(o.screenshot, [&] { write_png(o.screenshot, machine, o.screenshot_4x3); });
   attempt(o.tones, [&] {
     if (!tone_files.log) throw std::runtime_error(tone_files.log_error);
     tone_files.log->finish();
@@ -137,6 +142,7 @@ int run_program(const Program& program, int argc, char** argv) {
   const std::vector<FrontendKind> tries = candidates(options.frontend);
   for (size_t i = 0; i < tries.size() && !frontend; ++i) {
     kind = tries[i];
+    if (options.frontend == FrontendKind::automatic && !worth_trying(kind)) continue;
     if (kind == FrontendKind::headless && !options.run_for) options.run_for = kHeadlessRunFor;
     try {
       frontend = make_frontend(kind, options, program.name);
@@ -193,6 +199,10 @@ int run_program(const Program& program, int argc, char** argv) {
   }
   // Output that was asked for and not written is a failure, whatever ended
   // the run.
+  for (const std::string& failure : session.output_failures()) {
+    std::cerr << lower << ": " << printable(failure) << "\n";
+    status = kExitFailed;
+  }
   if (!write_dumps(options, machine, runtime, session.status(), tone_files, lower)) status = kExitFailed;
   if (kind == FrontendKind::headless && !options.any_dump()) std::cout << screen_text(machine);
   if (status == kExitWaitText) std::cerr << lower << ": the key script's wait-text was not met before the end\n";

@@ -46,10 +46,9 @@ bool Session::text_shown(const Machine& machine, const std::string& text) {
   const bool first_look = looked_for_ != next_;
   looked_for_ = next_;
   if (!screen_.update(machine.video()) && !first_look) return false;
-  const std::vector<std::string>& rows = screen_.rows();
-  for (size_t row = 0; row < rows.size(); ++row) {
-    if (!first_look && !screen_.row_changed(static_cast<int>(row))) continue;
-    if (rows[row].find(text) != std::string::npos) return true;
+  for (int row = 0; row < screen_.rows(); ++row) {
+    if (!first_look && !screen_.row_changed(row)) continue;
+    if (screen_.row(row).find(text) != std::string_view::npos) return true;
   }
   return false;
 }
@@ -73,7 +72,14 @@ void Session::play_script(Machine& machine) {
         machine.press_key(command.key);
         break;
       case ScriptCommand::Kind::snap:
-        write_snapshot(out_dir_, command.text, machine, runtime_, status_);
+        // A snapshot that cannot be written is no fault of the program's:
+        // the run goes on, later snapshots are still taken, and the run
+        // fails at its end (reported then, after the front-end has closed).
+        try {
+          write_snapshot(out_dir_, command.text, machine, runtime_, status_);
+        } catch (const std::exception& e) {
+          output_failures_.push_back(e.what());
+        }
         break;
     }
     ++next_;

@@ -23,6 +23,9 @@ class Session : public Host {
   bool waiting_for_text() const;
   const RunStatus& status() const { return status_; }
   RunStatus& status() { return status_; }
+  // Snapshots of the script that could not be written, a message each: the
+  // run goes on without them and fails at its end.
+  const std::vector<std::string>& output_failures() const { return output_failures_; }
 
  private:
   void play_script(Machine& machine);
@@ -39,6 +42,7 @@ class Session : public Host {
   std::string out_dir_;
   const Runtime& runtime_;
   RunStatus status_;
+  std::vector<std::string> output_failures_;
 };
 
 }  // namespace cga

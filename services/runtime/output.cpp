@@ -22,9 +22,10 @@ uint8_t Runtime::text_attribute() const {
 void Runtime::put_cell(int row, int column, uint8_t code) {
   auto& memory = machine_.video().memory;
   if (text_.mode == 0) {
-    const int offset = cell_offset(row, column);
-    memory[static_cast<size_t>(offset)] = code;
-    memory[static_cast<size_t>(offset + 1)] = text_attribute();
+    // Character and attribute: one write of two bytes for the adapter's marks.
+    uint8_t* cell = memory.span(static_cast<size_t>(cell_offset(row, column)), 2);
+    cell[0] = code;
+    cell[1] = text_attribute();
     return;
   }
   // Graphics: the glyph's 8x8 pixels in the text colour (3, or lit in

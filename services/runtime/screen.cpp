@@ -34,11 +34,13 @@ void Runtime::set_screen(int mode, int colour_switch, int active_page, int visua
   v.crtc[13] = static_cast<uint8_t>(start & 0xFF);
   text_.foreground = mode == 0 ? 7 : 3;
   text_.background = 0;
-  v.memory.fill(0);
+  // All of memory at once: one mark of it as written, not one a byte.
+  uint8_t* memory = v.memory.data();
+  std::fill_n(memory, kVideoMemorySize, uint8_t{0});
   if (mode == 0) {
     for (int i = 0; i < kVideoMemorySize; i += 2) {
-      v.memory[static_cast<size_t>(i)] = ' ';
-      v.memory[static_cast<size_t>(i) + 1] = 0x07;
+      memory[i] = ' ';
+      memory[i + 1] = 0x07;
     }
   }
   text_.top = 1;

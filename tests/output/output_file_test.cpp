@@ -54,7 +54,15 @@ TEST(OutputFile, NewAndRegularFilesAreReplacedWhole) {
   write_file(path, "second");
   EXPECT_EQ(test::read_file(path), "second");
   EXPECT_EQ(mode_of(path) & 07777, 0604u);
-  EXPECT_EQ(entries(folder), std::vector<std::string>{"out.txt"});
+  // Permissions pass on; set-user-ID does not.
+  ::chmod(path.c_str(), 04755);
+  write_file(path, "third");
+  EXPECT_EQ(mode_of(path) & 07777, 0755u);
+  // The longest name a folder can hold still gets a temporary beside it.
+  const std::string longest = folder + "/" + std::string(255, 'n');
+  write_file(longest, "long");
+  EXPECT_EQ(test::read_file(longest), "long");
+  EXPECT_EQ(entries(folder), (std::vector<std::string>{std::string(255, 'n'), "out.txt"}));
 }
 
 TEST(OutputFile, ASymlinkIsFollowedAndItsTargetReplacedInItsFolder) {

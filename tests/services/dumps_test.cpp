@@ -46,13 +46,16 @@ TEST(Dumps, EveryDumpThatCanBeWrittenIsWrittenAndEachFailureSaysWhy) {
 TEST(Dumps, ASnapshotWritesWhatItCanAndItsNameIsQuotedSafely) {
   const std::string folder = test::fresh_folder();
   const std::string keys = folder + "/keys.txt";
-  std::ofstream(keys) << "wait 0.5\nsnap shot\xE2\x96\x91\nwait 0.5\n";
+  std::ofstream(keys) << "wait 0.5\nsnap shot\xE2\x96\x91\nwait 0.5\nsnap later\n";
   fs::create_directory(folder + "/shot\xE2\x96\x91.txt");
   const auto r = run_with({"--frontend", "headless", "--run-for", "2", "--keys", keys, "--out", folder,
                            "--dump-state", folder + "/state.json"});
+  // The run goes on to its end, and fails then.
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "sample: SAMPLE: cannot write " + folder + "/shot\xE2\x96\x91.txt: Is a directory\n");
+  EXPECT_EQ(r.err, "sample: cannot write " + folder + "/shot\xE2\x96\x91.txt: Is a directory\n");
   for (const char* ext : {".bin", ".json", ".png"}) EXPECT_TRUE(fs::exists(folder + "/shot\xE2\x96\x91" + ext)) << ext;
+  EXPECT_TRUE(fs::exists(folder + "/later.png"));
+  EXPECT_EQ(nlohmann::json::parse(test::read_file(folder + "/state.json"))["report"], nullptr);
 }
 
 TEST(Dumps, ControlBytesInQuotedInputNeverReachTheTerminal) {

@@ -55,7 +55,9 @@ class ScreenTextTest : public ::testing::TestWithParam<Case> {
   void expect_current(bool expect_change) {
     const bool changed = text.update(video);
     const std::vector<std::string> now = screen_rows(video);
-    ASSERT_EQ(text.rows(), now);
+    std::vector<std::string> kept;
+    for (int row = 0; row < text.rows(); ++row) kept.emplace_back(text.row(row));
+    ASSERT_EQ(kept, now);
     EXPECT_EQ(changed, expect_change || now != before);
     // A whole reading counts every row as changed.
     for (size_t row = 0; row < now.size(); ++row)

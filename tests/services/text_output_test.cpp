@@ -167,6 +167,10 @@ TEST_F(TextScreen, InputLineEchoesErasesAndRetriesNumbers) {
   type("\r");
   input_line("", no_question, number);
   EXPECT_EQ(number, 0.0f);
+  // The largest single-precision number is a number.
+  type("3.4028235E+38\r");
+  input_line("", no_question, number);
+  EXPECT_EQ(number, 3.4028235e38f);
 
   // A long reply wraps, and Backspace steps back across the wrap.
   set_width(40);

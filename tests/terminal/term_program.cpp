@@ -2,8 +2,8 @@
 // cell the terminal must get right: control-code glyphs poked straight into
 // video memory (an ESC among them), colours, a blinking cell, the border and
 // the cursor. It shows the codes of the keys it gets; W switches to 40
-// columns, G to a graphics screen, F makes a service fail, K crashes it,
-// Q ends it.
+// columns, G to a graphics screen, T plays three tones, F makes a service
+// fail, K crashes it, Q ends it.
 #include <csignal>
 
 #include "runtime/services.h"
@@ -65,6 +65,11 @@ void main_routine() {
     if (key == "w") wide_screen();
     if (key == "g") graphics_screen();
     if (key == "k") std::raise(SIGSEGV);
+    if (key == "t") {
+      sound(440, 3);
+      sound(660, 2);
+      sound(880, 4);
+    }
     if (key == "f") locate(99);  // a failing service: there is no row 99
     if (key == "w" || key == "g") continue;
     locate(12, 1);

@@ -39,11 +39,10 @@ check_restored() {
 }
 
 # A session of COLUMNS x ROWS running a plain shell.
-# A server just killed may still be going away: try again for a moment.
 new_session() {
-  for _ in 1 2 3 4 5 6 7 8 9 10; do
-    tm new-session -d -x "$1" -y "$2" -s t "env -u COLORTERM PS1='$ ' bash --norc --noprofile" 2>/dev/null && return 0
-    sleep 0.3
+  for _ in 1 2 3; do
+    tm new-session -d -x "$1" -y "$2" -s t "env -u COLORTERM PS1='$ ' bash --norc --noprofile" && return 0
+    sleep 0.5
   done
   fail "tmux would not start"
   exit 1

@@ -76,9 +76,25 @@ TEST(Blinking, WhatBlinksIsWhatTheDisplayShows) {
 TEST(Blinking, FramesKeptPerPhaseAreTheDisplays) {
   VideoAdapter video = text80();
   video.memory[1] = 0x87;
+  video.set_cursor_address(12 * 80 + 5);
   BlinkFrames frames;
-  for (uint64_t frame = 0; frame < 12 * kCursorBlinkFrames; frame += 3)
-    ASSERT_EQ(frames.at(video, frame, Blinking::cursor), render(video, frame)) << frame;
+  Frame before;
+  for (uint64_t frame = 0; frame < 12 * kCursorBlinkFrames; frame += 3) {
+    const Frame& now = frames.at(video, frame, Blinking::cursor);
+    ASSERT_EQ(now, render(video, frame)) << frame;
+    // Outside the rows it names, the frame is the one given before.
+    const Rows changed = frames.changed_rows();
+    if (frame > 0) {
+      // Text rows 1 and 13 (the blinking cell, the cursor), not the whole frame.
+      EXPECT_GE(changed.first, Frame::kActiveY) << frame;
+      EXPECT_LT(changed.last, Frame::kActiveY + 13 * 8) << frame;
+      for (int y = 0; y < Frame::kHeight; ++y) {
+        if (y >= changed.first && y <= changed.last) continue;
+        for (int x = 0; x < Frame::kWidth; ++x) ASSERT_EQ(now.at(x, y), before.at(x, y)) << frame << " " << y;
+      }
+    }
+    before = now;
+  }
   EXPECT_EQ(frames.rendered(), 4u);
   video.memory[0] = 'B';
   frames.forget();

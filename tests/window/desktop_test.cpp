@@ -168,11 +168,17 @@ void WindowDesktop::picture_and_keys(const std::string& render) {
   EXPECT_TRUE(shows(id, reference("text"), 704, last)) << last.describe();
   EXPECT_GT(last.blended, 0) << "2.4 times down blends the seams between rows";
 
-  // F12: the same frame into the --out folder.
+  // F12: the picture as seen, at the monitor's shape (1408 x 1152, the
+  // window being smaller), into the --out folder: the headless frame scaled.
   xdotool("key F12");
   const std::string saved = folder_ + "/wintest-001.png";
   ASSERT_TRUE(wait_until([&] { return test::desktop::read_png(saved).has_value(); }, 5)) << errors();
-  EXPECT_EQ(test::desktop::read_png(saved)->pixels, reference("text").pixels);
+  const auto seen = test::desktop::read_png(saved);
+  EXPECT_EQ(seen->width, 1408);
+  EXPECT_EQ(seen->height, 1152);
+  const Comparison f12 = test::desktop::compare_window(*seen, reference("text"));
+  EXPECT_TRUE(f12.same()) << f12.describe();
+  EXPECT_GT(f12.blended, 0);
 
   // The graphics screen in a wider window: 880 x 720 between black bars,
   // 1.25 across and exactly 3 down.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "frontends/window/keys.h"
+#include "machine/pc_keys.h"
 
 namespace cga::window {
 namespace {
@@ -68,7 +69,8 @@ TEST(Keys, PressesGiveThePcCodes) {
       {"Ctrl+1 (nothing)", SDLK_1, SDL_SCANCODE_1, kCtrl, Kind::none, 0, 0, false},
       {"Alt+Q", SDLK_q, SDL_SCANCODE_Q, kAlt, Kind::key, 0, 0x10, false},
       {"Alt+M", SDLK_m, SDL_SCANCODE_M, kAlt, Kind::key, 0, 0x32, false},
-      {"right Alt+X", SDLK_x, SDL_SCANCODE_X, KMOD_RALT, Kind::key, 0, 0x2D, false},
+      {"right Alt+X (Alt unless AltGr's text follows)", SDLK_x, SDL_SCANCODE_X, KMOD_RALT, Kind::key, 0, 0x2D, true},
+      {"right Alt+< (AltGr's | or nothing)", SDLK_LESS, SDL_SCANCODE_NONUSBACKSLASH, KMOD_RALT, Kind::none, 0, 0, true},
       {"Alt+1", SDLK_1, SDL_SCANCODE_1, kAlt, Kind::key, 0, 0x78, false},
       {"Alt+9", SDLK_9, SDL_SCANCODE_9, kAlt, Kind::key, 0, 0x80, false},
       {"Alt+0", SDLK_0, SDL_SCANCODE_0, kAlt, Kind::key, 0, 0x81, false},
@@ -81,10 +83,11 @@ TEST(Keys, PressesGiveThePcCodes) {
       {"Shift+a (text)", SDLK_a, SDL_SCANCODE_A, kShift, Kind::none, 0, 0, true},
       {"space (text)", SDLK_SPACE, SDL_SCANCODE_SPACE, 0, Kind::none, 0, 0, true},
       {"Shift alone", SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, kShift, Kind::none, 0, 0, true},
-      {"Alt+Enter", SDLK_RETURN, SDL_SCANCODE_RETURN, kAlt, Kind::fullscreen, 0, 0, false},
-      {"F11", SDLK_F11, SDL_SCANCODE_F11, 0, Kind::fullscreen, 0, 0, false},
-      {"F12", SDLK_F12, SDL_SCANCODE_F12, 0, Kind::screenshot, 0, 0, false},
-      {"Ctrl+Shift+V", SDLK_v, SDL_SCANCODE_V, kCtrl | kShift, Kind::paste, 0, 0, false},
+      {"Alt+Enter", SDLK_RETURN, SDL_SCANCODE_RETURN, kAlt, Kind::host, 0, 0, false},
+      {"F11", SDLK_F11, SDL_SCANCODE_F11, 0, Kind::host, 0, 0, false},
+      {"F12", SDLK_F12, SDL_SCANCODE_F12, 0, Kind::host, 0, 0, false},
+      {"Ctrl+Shift+V", SDLK_v, SDL_SCANCODE_V, kCtrl | kShift, Kind::host, 0, 0, false},
+      {"Alt+F11 (no key of the PC's, nor a host key)", SDLK_F11, SDL_SCANCODE_F11, kAlt, Kind::none, 0, 0, false},
       {"Ctrl+V", SDLK_v, SDL_SCANCODE_V, kCtrl, Kind::key, 22, 0x2F, false},
   };
   for (const PressCase& c : cases) {
@@ -96,6 +99,71 @@ TEST(Keys, PressesGiveThePcCodes) {
       EXPECT_EQ(p.code.scan, c.scan) << c.what;
     }
   }
+}
+
+// Each host key of the table is recognised by its name, with the modifiers
+// as the window reports them, and takes the action the table says.
+TEST(Keys, HostKeysComeFromTheTable) {
+  struct HostCase {
+    SDL_Keycode sym;
+    SDL_Scancode scancode;
+    Uint16 mod;
+    HostAction action;
+  };
+  const HostCase cases[] = {
+      {SDLK_PAUSE, SDL_SCANCODE_PAUSE, 0, HostAction::pause},
+      {SDLK_p, SDL_SCANCODE_P, KMOD_LCTRL | KMOD_RSHIFT, HostAction::pause},
+      {SDLK_F12, SDL_SCANCODE_F12, KMOD_LSHIFT, HostAction::fast_forward},
+      {SDLK_F11, SDL_SCANCODE_F11, KMOD_RCTRL, HostAction::slower},
+      {SDLK_F12, SDL_SCANCODE_F12, KMOD_LCTRL | KMOD_NUM | KMOD_CAPS, HostAction::faster},
+      {SDLK_m, SDL_SCANCODE_M, kCtrl | kShift, HostAction::mute},
+      {SDLK_c, SDL_SCANCODE_C, kCtrl | kShift, HostAction::copy_text},
+      {SDLK_h, SDL_SCANCODE_H, kCtrl | kShift, HostAction::help},
+      {SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER, kAlt, HostAction::fullscreen},
+      {SDLK_F12, SDL_SCANCODE_F12, 0, HostAction::screenshot},
+  };
+  for (const HostCase& c : cases) {
+    const KeyPress p = key_press(c.sym, c.scancode, c.mod);
+    EXPECT_EQ(p.kind, Kind::host) << host_key_name(c.sym, c.scancode, c.mod);
+    EXPECT_EQ(p.host, c.action) << host_key_name(c.sym, c.scancode, c.mod);
+  }
+  // Every row of the table names a key that the window can report.
+  for (const HostKey& k : host_keys()) EXPECT_FALSE(k.key.empty() || k.description.empty());
+  EXPECT_NE(host_keys_text().find("Ctrl+Shift+C"), std::string::npos);
+}
+
+// The text of a key comes with the scan code of the key's place on a US
+// keyboard (SDL's scan codes are by place): a German layout's ä is where the
+// US ' is, its @ (AltGr+Q) on Q, its | (AltGr+<) on the ISO keyboard's extra key.
+TEST(Keys, TextTakesTheScanCodeOfTheKeysPlace) {
+  EXPECT_EQ(text_keys("\u00E4", pc_scan(SDL_SCANCODE_APOSTROPHE)), (std::vector<KeyCode>{{132, 0x28}}));
+  EXPECT_EQ(text_keys("@", pc_scan(SDL_SCANCODE_Q)), (std::vector<KeyCode>{{64, 0x10}}));
+  EXPECT_EQ(text_keys("|", pc_scan(SDL_SCANCODE_NONUSBACKSLASH)), (std::vector<KeyCode>{{124, 0x56}}));
+  EXPECT_EQ(text_keys("\u00DF", pc_scan(SDL_SCANCODE_MINUS)), (std::vector<KeyCode>{{225, 0x0C}}));
+  EXPECT_EQ(text_keys("\u00B5", pc_scan(SDL_SCANCODE_M)), (std::vector<KeyCode>{{230, 0x32}}));
+  EXPECT_EQ(text_keys("\u20AC", pc_scan(SDL_SCANCODE_E)), std::vector<KeyCode>{});  // no euro in code page 437
+  // A US keyboard's keys give what they always gave: by place, the scan code
+  // of each key is the one the US keyboard types its character with.
+  const std::pair<SDL_Scancode, char> us[] = {
+      {SDL_SCANCODE_A, 'a'},     {SDL_SCANCODE_Z, 'z'},          {SDL_SCANCODE_M, 'm'},
+      {SDL_SCANCODE_1, '1'},     {SDL_SCANCODE_0, '0'},          {SDL_SCANCODE_MINUS, '-'},
+      {SDL_SCANCODE_EQUALS, '='}, {SDL_SCANCODE_LEFTBRACKET, '['}, {SDL_SCANCODE_RIGHTBRACKET, ']'},
+      {SDL_SCANCODE_SEMICOLON, ';'}, {SDL_SCANCODE_APOSTROPHE, '\''}, {SDL_SCANCODE_GRAVE, '`'},
+      {SDL_SCANCODE_BACKSLASH, '\\'}, {SDL_SCANCODE_COMMA, ','},    {SDL_SCANCODE_PERIOD, '.'},
+      {SDL_SCANCODE_SLASH, '/'},  {SDL_SCANCODE_SPACE, ' '},
+  };
+  for (const auto& [place, character] : us)
+    EXPECT_EQ(pc_scan(place), pc_keys::for_character(static_cast<uint8_t>(character)).scan) << character;
+  EXPECT_EQ(pc_scan(SDL_SCANCODE_F1), std::nullopt);  // F keys have codes of their own
+}
+
+TEST(Keys, RightAltIsAltGrOnlyWhenItsTextIsNotTheKeysOwn) {
+  EXPECT_TRUE(is_altgr_text("@", SDLK_q));
+  EXPECT_TRUE(is_altgr_text("\u00B5", SDLK_m));
+  EXPECT_TRUE(is_altgr_text("[", SDLK_8));
+  EXPECT_FALSE(is_altgr_text("q", SDLK_q));  // right Alt as Alt on a US layout
+  EXPECT_FALSE(is_altgr_text("Q", SDLK_q));
+  EXPECT_FALSE(is_altgr_text("8", SDLK_8));
 }
 
 TEST(Keys, TextBecomesCodePage437WithScanCodes) {

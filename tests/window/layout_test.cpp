@@ -59,5 +59,16 @@ TEST(Layout, FirstWindowSize) {
   EXPECT_EQ(initial_window_size(std::nullopt, {}), (Size{704, 576}));
 }
 
+TEST(Layout, AWindowTooLargeForTheDesktopIsMadeToFit) {
+  EXPECT_EQ(fit_on_desktop({704, 576}, {1920, 1080}), (Size{704, 576}));
+  // --scale 3 on 1920 x 1080: as large as fits 1904 x 1016, the same shape.
+  const Size fitted = fit_on_desktop({2112, 1728}, {1920, 1080});
+  EXPECT_EQ(fitted.height, 1016);
+  EXPECT_LE(fitted.width, 1904);
+  EXPECT_NEAR(static_cast<double>(fitted.width) / fitted.height, 704.0 / 576.0, 0.002);
+  EXPECT_EQ(fit_on_desktop({2000, 500}, {1920, 1080}), (Size{1904, 476}));  // too wide only
+  EXPECT_EQ(fit_on_desktop({2112, 1728}, {}), (Size{2112, 1728}));   // no desktop known
+}
+
 }  // namespace
 }  // namespace cga::window

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "frontends/audio/sound.h"
@@ -104,6 +105,51 @@ TEST(Sound, LongTonesKeepTheirLengthAndATonePlaysOnTimeAfterASilence) {
   // placed by where the sound paused, or lost, from one on time.
   const double distance = samples(second.start_us - first.start_us);
   EXPECT_NEAR(static_cast<double>(runs[1].first - runs[0].first), distance, 0.04 * distance + 0.002 * Sound::kRate);
+}
+
+int threads() {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) count += entry.is_directory();
+  return count;
+}
+
+TEST(Sound, LetsTheDeviceGoInALongSilenceAndOpensItForTheNextTone) {
+  const std::string raw = test::fresh_folder() + "/sound.raw";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+  const Tone first{50000, 100000, 1000.0};
+  const uint64_t gone_by = first.end_us() + static_cast<uint64_t>(Sound::kCloseAfterUs) + 300000;
+  const Tone second{gone_by + 100000, 300000, 700.0};
+  {
+    auto sound = Sound::open("sound_test");
+    ASSERT_NE(sound, nullptr);
+    WallClock clock;
+    clock.anchor(0);
+    sound->follow(clock);
+    sleep_until(clock, static_cast<double>(first.start_us));
+    sound->on_tone(first);
+    const int with_device = threads();
+    while (clock.machine_now() < static_cast<double>(gone_by)) {
+      sound->idle();
+      sleep_until(clock, clock.machine_now() + 10000);
+    }
+    EXPECT_TRUE(sound->closed());
+    EXPECT_LT(threads(), with_device) << "SDL's audio thread has ended";
+    sleep_until(clock, static_cast<double>(second.start_us));
+    sound->on_tone(second);
+    EXPECT_FALSE(sound->closed());
+    for (int i = 0; i < 200 && !sound->played_past(second.end_us()); ++i) sleep_until(clock, clock.machine_now() + 5000);
+    EXPECT_TRUE(sound->played_past(second.end_us()));
+  }
+  unsetenv("SDL_AUDIODRIVER");
+  unsetenv("SDL_DISKAUDIOFILE");
+  // SDL's disk driver starts its file afresh when the device opens again:
+  // the second tone is what it holds, whole.
+  const auto runs = heard(test::read_file(raw));
+  ASSERT_FALSE(runs.empty());
+  const double expected = static_cast<double>(second.length_us) * Sound::kRate / 1e6;
+  EXPECT_NEAR(static_cast<double>(runs.back().length), expected, 0.0005 * expected + 2);
+  EXPECT_NEAR(runs.back().edges + 1, 2 * second.hertz * static_cast<double>(second.length_us) / 1e6, 2);
 }
 
 }  // namespace

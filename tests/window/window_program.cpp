@@ -7,6 +7,10 @@
 //   ("1C0D" for Enter), until Esc.
 // - tones: plays three tones with pauses between and ends while the last is
 //   still sounding.
+// - keys: the key codes at once, as at the end of screens.
+// - clock: the machine time in milliseconds ("T=1234") on the top row, new
+//   every 10 ms of machine time, until Esc.
+// - hum: one long tone (about a minute), the clock shown meanwhile, until Esc.
 #include "window_program.h"
 
 #include <cstdio>
@@ -84,6 +88,35 @@ void key_codes() {
   }
 }
 
+// The machine time on the top row until Esc.
+void clock_until_escape() {
+  Machine& machine = Runtime::current().machine();
+  for (;;) {
+    count_pause(15);  // 10 ms of machine time
+    char text[40];
+    std::snprintf(text, sizeof text, "T=%llu   ", static_cast<unsigned long long>(machine.now_us() / 1000));
+    locate(1, 1);
+    print_text(text, stay);
+    const auto key = machine.keyboard().take();
+    if (key && key->character == 27) break;
+  }
+}
+
+void clock_screen() {
+  set_screen(0);
+  set_width(80);
+  clear_screen();
+  locate(keep, keep, 0);
+  clock_until_escape();
+}
+
+void hum() {
+  clear_screen();
+  locate(keep, keep, 0);
+  sound(440, 1000);
+  clock_until_escape();
+}
+
 void tones() {
   clear_screen();
   print_text("TONES");
@@ -96,8 +129,15 @@ void tones() {
 
 void main_routine() {
   const char* part = std::getenv("CGA_WINTEST_PART");
-  if (part != nullptr && std::string(part) == "tones") {
+  const std::string chosen = part != nullptr ? part : "";
+  if (chosen == "tones") {
     tones();
+  } else if (chosen == "keys") {
+    key_codes();
+  } else if (chosen == "clock") {
+    clock_screen();
+  } else if (chosen == "hum") {
+    hum();
   } else {
     text_screen();
     graphics_screen();

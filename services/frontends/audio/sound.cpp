@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -82,26 +83,38 @@ std::unique_ptr<Sound> Sound::open(const std::string& program_name) {
     std::cerr << program_name << ": no sound: " << SDL_GetError() << "\n";
     return nullptr;
   }
-  std::unique_ptr<Sound> sound(new Sound(0));
+  std::unique_ptr<Sound> sound(new Sound(program_name));
+  quiet.reset();
+  if (!sound->open_device()) return nullptr;  // the destructor ends the audio subsystem
+  return sound;
+}
+
+bool Sound::open_device() {
   SDL_AudioSpec want{};
   want.freq = kRate;
   want.format = AUDIO_S16SYS;
   want.channels = 1;
   want.samples = kBufferSamples;
   want.callback = &Sound::callback;
-  want.userdata = sound.get();
+  want.userdata = this;
   SDL_AudioSpec have{};
   // No changes allowed: SDL converts to what the device wants, and the wave
   // is made for exactly this rate and buffer length.
-  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  std::optional<QuietErrors> quiet(std::in_place);
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   quiet.reset();
-  if (device == 0) {
-    std::cerr << program_name << ": no sound: " << SDL_GetError() << "\n";
-    return nullptr;  // the destructor ends the audio subsystem
+  if (device_ == 0) {
+    std::cerr << program_name_ << ": no sound: " << SDL_GetError() << "\n";
+    return false;
   }
-  // Devices open paused: it stays so until the first tone.
-  sound->device_ = device;
-  return sound;
+  // Devices open paused: it stays so until a tone.
+  paused_ = true;
+  paused_since_ns_ = now_ns();
+  return true;
+}
+
+int64_t Sound::now_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(WallClock::Clock::now().time_since_epoch()).count();
 }
 
 Sound::~Sound() {
@@ -109,12 +122,34 @@ Sound::~Sound() {
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+void Sound::idle() {
+  if (device_ == 0 || !paused_) return;
+  if (now_ns() - paused_since_ns_ < static_cast<int64_t>(kCloseAfterUs * 1000)) return;
+  // Paused, the callback is not called again until this thread resumes it.
+  SDL_CloseAudioDevice(device_);
+  device_ = 0;
+}
+
 void Sound::follow(const WallClock& clock) {
   ScopedLock lock(device_);
   clock_ = clock;
+  // The silence before a program's first tone counts from when its time
+  // starts to run, not from a start-up that may have been slow.
+  if (paused_) paused_since_ns_ = now_ns();
 }
 
 void Sound::on_tone(const Tone& tone) {
+  if (device_ == 0) {
+    // Let go in a long silence: open again (the tone is then late by the
+    // time that takes, if at all, and played whole). A device that no
+    // longer opens leaves the rest silent, said once.
+    if (lost_) return;
+    playing_ = false;
+    if (!open_device()) {
+      lost_ = true;
+      return;
+    }
+  }
   ScopedLock lock(device_);
   tones_.push_back(tone);
   silent_buffers_ = 0;
@@ -132,16 +167,20 @@ void Sound::add(const std::vector<Tone>& timeline) {
   for (; given_ < timeline.size(); ++given_) on_tone(timeline[given_]);
 }
 
+void Sound::set_silent(bool silent) {
+  ScopedLock lock(device_);
+  if (silent_ == silent) return;
+  silent_ = silent;
+  // Start afresh from the clock: what was due meanwhile is not played late.
+  playing_ = false;
+  front_begun_ = true;
+}
+
 bool Sound::played_past(uint64_t us) {
   ScopedLock lock(device_);
   // The device still holds about two buffers of what was handed over.
   const double held_us = 2.0 * kBufferSamples * 1e6 / kRate * clock_.speed;
   return playing_ && position_us_ >= static_cast<double>(us) + held_us;
-}
-
-bool Sound::paused() {
-  ScopedLock lock(device_);
-  return paused_;
 }
 
 void Sound::callback(void* self, Uint8* stream, int bytes) {
@@ -185,8 +224,14 @@ void Sound::follow_clock(double target_us, double speed) {
 }
 
 void Sound::fill(int16_t* out, size_t count) {
-  if (!clock_.started) {
+  if (!clock_.started || silent_) {
     std::memset(out, 0, count * sizeof(int16_t));
+    // Silent (muted, paused, unbounded speed), the tones still pass: what
+    // waits to be played stays a few tones long, however long it lasts.
+    if (silent_) {
+      const double target = clock_.machine_now() - kLatencyUs * clock_.speed;
+      while (!tones_.empty() && static_cast<double>(tones_.front().end_us()) <= target) tones_.pop_front();
+    }
   } else {
     const double speed = clock_.speed;
     const double step_us = 1e6 / kRate * speed;
@@ -200,6 +245,7 @@ void Sound::fill(int16_t* out, size_t count) {
     silent_buffers_ = 0;
   } else if (++silent_buffers_ >= kSilentBuffersBeforePause && !paused_) {
     // Nothing to play: SDL's lock is held here and may be taken again.
+    paused_since_ns_ = now_ns();
     paused_ = true;
     SDL_PauseAudioDevice(device_, 1);
   }

@@ -176,16 +176,21 @@ void TerminalFrontend::read_keys(Machine& machine, bool readable) {
 void TerminalFrontend::play(Machine& machine) {
   if (listened_ == nullptr) {
     listened_ = &machine;
-    if (bell_on_) machine.speaker().add_listener(&bell_);
     if (sound_) machine.speaker().add_listener(sound_.get());
+    if (bell_on_) machine.speaker().add_listener(&bell_);
   }
-  if (sound_) {
-    if (!sound_following_ && pacer_.clock().started) {
-      sound_->follow(pacer_.clock());
-      sound_following_ = true;
-    }
+  if (sound_ && !sound_following_ && pacer_.clock().started) {
+    sound_->follow(pacer_.clock());
+    sound_following_ = true;
   }
   if (bell_on_ && bell_.due(machine.now_us(), Clock::now())) tty_.write("\x07");
+}
+
+void TerminalFrontend::stop_listening() {
+  if (listened_ == nullptr) return;
+  if (sound_) listened_->speaker().remove_listener(sound_.get());
+  if (bell_on_) listened_->speaker().remove_listener(&bell_);
+  listened_ = nullptr;
 }
 
 void TerminalFrontend::on_time(Machine& machine) {
@@ -343,23 +348,23 @@ void TerminalFrontend::screenshot(const Machine& machine) {
 }
 
 void TerminalFrontend::at_end(Machine& machine, const RunEnd& end) {
-  if (listened_ != nullptr && bell_on_) listened_->speaker().remove_listener(&bell_);
-  if (listened_ != nullptr && sound_) listened_->speaker().remove_listener(sound_.get());
-  listened_ = nullptr;
-  if (!tty_.active()) return;
+  if (!tty_.active()) {
+    stop_listening();
+    return;
+  }
   redraw(machine);
   // The program's last tones, unless it was stopped from outside.
-  if (sound_ && end.exit_status < 128) {
+  if (sound_ && listened_ != nullptr && end.exit_status < 128) {
     const uint64_t last_end = machine.speaker().busy_until();
+    const double left_us = std::max(0.0, static_cast<double>(last_end) - static_cast<double>(machine.now_us()));
     const auto give_up = Clock::now() + std::chrono::milliseconds(500) +
-                         std::chrono::microseconds(static_cast<int64_t>(
-                             std::max(0.0, static_cast<double>(last_end) - static_cast<double>(machine.now_us())) /
-                             options_.speed));
+                         std::chrono::microseconds(static_cast<int64_t>(left_us / options_.speed));
     while (!sound_->played_past(last_end) && Clock::now() < give_up) {
       if (signals::take_stop() != 0) break;
       wait_readable(-1, std::chrono::milliseconds(5));
     }
   }
+  stop_listening();
   tty_.leave();
   signals::uninstall();
   // The last screen stays in the terminal, and the shell's prompt comes below it.

@@ -54,6 +54,7 @@ class TerminalFrontend : public Frontend {
   void read_keys(Machine& machine, bool readable);
   void sleep_while_ahead(Machine& machine);
   void play(Machine& machine);
+  void stop_listening();
   void redraw(const Machine& machine);
   void draw_text(const Machine& machine, const TextView& view, const Layout& layout);
   void draw_picture(const Machine& machine, const Layout& layout);

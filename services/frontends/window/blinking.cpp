@@ -40,6 +40,28 @@ uint64_t blink_phase(Blinking blinking, uint64_t frame) {
   return 0;
 }
 
+namespace {
+
+// The rows in which two frames differ.
+Rows rows_apart(const Frame& a, const Frame& b) {
+  Rows out = Rows::none();
+  for (int y = 0; y < Frame::kHeight; ++y) {
+    const auto row = a.pixels.begin() + static_cast<long>(y) * Frame::kWidth;
+    if (std::equal(row, row + Frame::kWidth, b.pixels.begin() + static_cast<long>(y) * Frame::kWidth)) continue;
+    out.first = std::min(out.first, y);
+    out.last = y;
+  }
+  return out;
+}
+
+}  // namespace
+
+void BlinkFrames::forget() {
+  made_ = {};
+  first_ = kNoSlot;
+  last_ = kNoSlot;
+}
+
 const Frame& BlinkFrames::at(const VideoAdapter& video, uint64_t frame_count, Blinking blinking) {
   const uint64_t phase = blink_phase(blinking, frame_count);
   // Cursor phases repeat every 4 (text blinks at half the cursor's rate).
@@ -48,7 +70,12 @@ const Frame& BlinkFrames::at(const VideoAdapter& video, uint64_t frame_count, Bl
     render(video, frame_count, frames_[slot]);
     made_[slot] = true;
     ++rendered_;
+    if (first_ == kNoSlot) first_ = slot;
+    apart_[slot] = slot == first_ ? Rows::none() : rows_apart(frames_[slot], frames_[first_]);
   }
+  // Two frames of the same state differ at most where either differs from the first.
+  changed_ = last_ == kNoSlot ? Rows{} : apart_[slot].joined(apart_[last_]);
+  last_ = slot;
   return frames_[slot];
 }
 

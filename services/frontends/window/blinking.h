@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "display/display.h"
+#include "frontends/window/sharp_scale.h"
 #include "machine/video.h"
 
 namespace cga::window {
@@ -29,15 +30,24 @@ uint64_t blink_phase(Blinking blinking, uint64_t frame);
 class BlinkFrames {
  public:
   // The adapter's state changed: what was made is forgotten.
-  void forget() { made_ = {}; }
+  void forget();
   // The frame of `video` at `frame_count`, which `blinking` describes.
   const Frame& at(const VideoAdapter& video, uint64_t frame_count, Blinking blinking);
+  // The rows in which the frame `at` gave last may differ from the one it
+  // gave before (all of them after `forget`): where the cursor or blinking
+  // text is, found once for each phase.
+  Rows changed_rows() const { return changed_; }
   // How many frames were rendered, for the figures.
   uint64_t rendered() const { return rendered_; }
 
  private:
+  static constexpr size_t kNoSlot = 4;
   std::array<Frame, 4> frames_;
   std::array<bool, 4> made_{};
+  std::array<Rows, 4> apart_{};  // rows in which each differs from the first made
+  size_t first_ = kNoSlot;       // the first made since `forget`
+  size_t last_ = kNoSlot;        // the one given last
+  Rows changed_;
   uint64_t rendered_ = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "frontends/window/keys.h"
 
+#include <cctype>
 #include <optional>
 
 #include "display/cp437.h"
@@ -11,9 +12,9 @@ namespace {
 
 using pc_keys::Editing;
 
-KeyPress action(KeyPress::Kind kind) { return {kind, {}, false}; }
+KeyPress host_key(HostAction what) { return {KeyPress::Kind::host, {}, what, false}; }
 KeyPress nothing() { return {}; }  // swallows its text too
-KeyPress pc_key(KeyCode code) { return {KeyPress::Kind::key, code, false}; }
+KeyPress pc_key(KeyCode code) { return {KeyPress::Kind::key, code, HostAction::help, false}; }
 // A key the PC/XT may have no code for: nothing then.
 KeyPress pc_key(const std::optional<KeyCode>& code) { return code ? pc_key(*code) : nothing(); }
 
@@ -67,11 +68,8 @@ std::optional<Editing> editing_key(SDL_Keycode sym, SDL_Scancode scancode, bool 
   }
 }
 
-KeyPress ctrl_combination(SDL_Keycode sym, SDL_Scancode scancode, bool shift) {
-  if (const auto letter = letter_of(sym, scancode)) {
-    if (*letter == 'v' && shift) return action(KeyPress::Kind::paste);
-    return pc_key(pc_keys::ctrl_letter(*letter));
-  }
+KeyPress ctrl_combination(SDL_Keycode sym, SDL_Scancode scancode) {
+  if (const auto letter = letter_of(sym, scancode)) return pc_key(pc_keys::ctrl_letter(*letter));
   if (sym == SDLK_SPACE) return pc_key(pc_keys::space);
   if (sym < 0x80) return pc_key(pc_keys::ctrl_symbol(static_cast<char>(sym)));
   return nothing();
@@ -86,14 +84,111 @@ KeyPress alt_combination(SDL_Keycode sym, SDL_Scancode scancode) {
   return nothing();
 }
 
-std::optional<KeyCode> character_key(char32_t cp) {
+std::optional<KeyCode> character_key(char32_t cp, std::optional<uint8_t> scan = std::nullopt) {
   if (cp < 32 || cp == 127) return std::nullopt;  // control codes come from their keys
   const auto code = unicode_to_cp437(cp);
   if (!code) return std::nullopt;
+  if (scan) return KeyCode{*code, *scan};
   return pc_keys::for_character(*code);
 }
 
+std::optional<HostAction> host_action(SDL_Keycode sym, SDL_Scancode scancode, Uint16 mod) {
+  const std::string name = host_key_name(sym, scancode, mod);
+  for (const HostKey& k : host_keys())
+    if (k.key == name) return k.action;
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::string host_key_name(SDL_Keycode sym, SDL_Scancode scancode, Uint16 mod) {
+  std::string name;
+  if ((mod & KMOD_CTRL) != 0) name += "Ctrl+";
+  if ((mod & KMOD_ALT) != 0) name += "Alt+";
+  if ((mod & KMOD_SHIFT) != 0) name += "Shift+";
+  if (sym >= SDLK_F1 && sym <= SDLK_F12) return name + "F" + std::to_string(sym - SDLK_F1 + 1);
+  if (sym == SDLK_RETURN || sym == SDLK_KP_ENTER) return name + "Enter";
+  if (sym == SDLK_PAUSE) return name + "Pause";
+  if (const auto letter = letter_of(sym, scancode))
+    return name + static_cast<char>(std::toupper(static_cast<unsigned char>(*letter)));
+  const char* key = SDL_GetKeyName(sym);
+  return name + (key != nullptr ? key : "");
+}
+
+std::optional<uint8_t> pc_scan(SDL_Scancode scancode) {
+  // The PC/XT's main block, row by row as a US keyboard has it.
+  if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9) return 0x02 + (scancode - SDL_SCANCODE_1);
+  switch (scancode) {
+    case SDL_SCANCODE_0: return 0x0B;
+    case SDL_SCANCODE_MINUS: return 0x0C;
+    case SDL_SCANCODE_EQUALS: return 0x0D;
+    case SDL_SCANCODE_Q: return 0x10;
+    case SDL_SCANCODE_W: return 0x11;
+    case SDL_SCANCODE_E: return 0x12;
+    case SDL_SCANCODE_R: return 0x13;
+    case SDL_SCANCODE_T: return 0x14;
+    case SDL_SCANCODE_Y: return 0x15;
+    case SDL_SCANCODE_U: return 0x16;
+    case SDL_SCANCODE_I: return 0x17;
+    case SDL_SCANCODE_O: return 0x18;
+    case SDL_SCANCODE_P: return 0x19;
+    case SDL_SCANCODE_LEFTBRACKET: return 0x1A;
+    case SDL_SCANCODE_RIGHTBRACKET: return 0x1B;
+    case SDL_SCANCODE_A: return 0x1E;
+    case SDL_SCANCODE_S: return 0x1F;
+    case SDL_SCANCODE_D: return 0x20;
+    case SDL_SCANCODE_F: return 0x21;
+    case SDL_SCANCODE_G: return 0x22;
+    case SDL_SCANCODE_H: return 0x23;
+    case SDL_SCANCODE_J: return 0x24;
+    case SDL_SCANCODE_K: return 0x25;
+    case SDL_SCANCODE_L: return 0x26;
+    case SDL_SCANCODE_SEMICOLON: return 0x27;
+    case SDL_SCANCODE_APOSTROPHE: return 0x28;
+    case SDL_SCANCODE_GRAVE: return 0x29;
+    case SDL_SCANCODE_BACKSLASH: return 0x2B;
+    case SDL_SCANCODE_NONUSHASH: return 0x2B;  // the ISO keyboard's key in the same place
+    case SDL_SCANCODE_Z: return 0x2C;
+    case SDL_SCANCODE_X: return 0x2D;
+    case SDL_SCANCODE_C: return 0x2E;
+    case SDL_SCANCODE_V: return 0x2F;
+    case SDL_SCANCODE_B: return 0x30;
+    case SDL_SCANCODE_N: return 0x31;
+    case SDL_SCANCODE_M: return 0x32;
+    case SDL_SCANCODE_COMMA: return 0x33;
+    case SDL_SCANCODE_PERIOD: return 0x34;
+    case SDL_SCANCODE_SLASH: return 0x35;
+    case SDL_SCANCODE_SPACE: return 0x39;
+    // The ISO keyboard's extra key beside left Shift (< > | on German ones)
+    // came with the 102-key keyboard, which gave it 56.
+    case SDL_SCANCODE_NONUSBACKSLASH: return 0x56;
+    case SDL_SCANCODE_KP_MULTIPLY: return 0x37;
+    case SDL_SCANCODE_KP_7: return 0x47;
+    case SDL_SCANCODE_KP_8: return 0x48;
+    case SDL_SCANCODE_KP_9: return 0x49;
+    case SDL_SCANCODE_KP_MINUS: return 0x4A;
+    case SDL_SCANCODE_KP_4: return 0x4B;
+    case SDL_SCANCODE_KP_5: return 0x4C;
+    case SDL_SCANCODE_KP_6: return 0x4D;
+    case SDL_SCANCODE_KP_PLUS: return 0x4E;
+    case SDL_SCANCODE_KP_1: return 0x4F;
+    case SDL_SCANCODE_KP_2: return 0x50;
+    case SDL_SCANCODE_KP_3: return 0x51;
+    case SDL_SCANCODE_KP_0: return 0x52;
+    case SDL_SCANCODE_KP_PERIOD: return 0x53;
+    default: return std::nullopt;
+  }
+}
+
+bool is_altgr_text(std::string_view utf8, SDL_Keycode sym) {
+  const std::vector<char32_t> text = decode_utf8(utf8);
+  if (text.size() != 1) return !text.empty();
+  const char32_t cp = text.front();
+  // Right Alt as Alt lets the key type its own character, Shift's included.
+  if (cp == static_cast<char32_t>(sym)) return false;
+  if (sym >= 'a' && sym <= 'z' && cp == static_cast<char32_t>(sym - 'a' + 'A')) return false;
+  return true;
+}
 
 KeyPress key_press(SDL_Keycode sym, SDL_Scancode scancode, Uint16 mod) {
   const bool shift = (mod & KMOD_SHIFT) != 0;
@@ -102,11 +197,11 @@ KeyPress key_press(SDL_Keycode sym, SDL_Scancode scancode, Uint16 mod) {
   const bool alt = (mod & KMOD_ALT) != 0 && (mod & KMOD_MODE) == 0;
   const bool numlock = (mod & KMOD_NUM) != 0;
 
-  // The window's own keys: the PC's keyboard has neither F11 nor F12.
-  if (sym == SDLK_F11) return action(KeyPress::Kind::fullscreen);
-  if (sym == SDLK_F12) return action(KeyPress::Kind::screenshot);
+  // The window's own keys, none of which a program reads.
+  if (const auto host = host_action(sym, scancode, mod)) return host_key(*host);
+  if (sym == SDLK_F11 || sym == SDLK_F12) return nothing();
   if (sym == SDLK_RETURN || sym == SDLK_KP_ENTER) {
-    if (alt) return action(KeyPress::Kind::fullscreen);
+    if (alt) return nothing();
     return pc_key(ctrl ? pc_keys::ctrl_enter : pc_keys::enter);
   }
   if (sym >= SDLK_F1 && sym <= SDLK_F10) {
@@ -128,15 +223,24 @@ KeyPress key_press(SDL_Keycode sym, SDL_Scancode scancode, Uint16 mod) {
     if (alt) return nothing();
     return pc_key(pc_keys::editing(*edit, ctrl));
   }
-  if (alt) return alt_combination(sym, scancode);
-  if (ctrl) return ctrl_combination(sym, scancode, shift);
-  return {KeyPress::Kind::none, {}, true};
+  if (alt) {
+    KeyPress press = alt_combination(sym, scancode);
+    // Right Alt alone may be AltGr (X11 says the same for both): the text
+    // that follows decides.
+    if ((mod & KMOD_RALT) != 0 && (mod & KMOD_LALT) == 0 && !ctrl) {
+      press.altgr_or_alt = true;
+      press.text_follows = true;
+    }
+    return press;
+  }
+  if (ctrl) return ctrl_combination(sym, scancode);
+  return {KeyPress::Kind::none, {}, HostAction::help, true};
 }
 
-std::vector<KeyCode> text_keys(std::string_view utf8) {
+std::vector<KeyCode> text_keys(std::string_view utf8, std::optional<uint8_t> scan) {
   std::vector<KeyCode> out;
   for (char32_t cp : decode_utf8(utf8))
-    if (const auto key = character_key(cp)) out.push_back(*key);
+    if (const auto key = character_key(cp, scan)) out.push_back(*key);
   return out;
 }
 

@@ -47,4 +47,14 @@ Size initial_window_size(std::optional<double> scale, Size desktop) {
   return fitted.width > 0 ? fitted : Size{kShapeWidth, kShapeHeight};
 }
 
+Size fit_on_desktop(Size wanted, Size usable) {
+  if (usable.width <= 0 || usable.height <= 0) return wanted;
+  const Size room{std::max(usable.width - kFrameRoomX, 1), std::max(usable.height - kFrameRoomY, 1)};
+  if (wanted.width <= room.width && wanted.height <= room.height) return wanted;
+  const double factor = std::min(static_cast<double>(room.width) / wanted.width,
+                                 static_cast<double>(room.height) / wanted.height);
+  return {std::clamp(static_cast<int>(std::lround(wanted.width * factor)), 1, room.width),
+          std::clamp(static_cast<int>(std::lround(wanted.height * factor)), 1, room.height)};
+}
+
 }  // namespace cga::window

@@ -41,4 +41,12 @@ Layout fit_picture(Size out);
 // largest of the monitor's shape that fits in 80% of the desktop's usable area.
 Size initial_window_size(std::optional<double> scale, Size desktop);
 
+// Room left on the desktop for a window manager's title bar and frame.
+inline constexpr int kFrameRoomX = 16;
+inline constexpr int kFrameRoomY = 64;
+// `wanted` where it fits the desktop's usable area with that room, else the
+// largest size of the monitor's shape that does (a --scale too large for
+// the desktop would put the title bar out of reach).
+Size fit_on_desktop(Size wanted, Size usable);
+
 }  // namespace cga::window

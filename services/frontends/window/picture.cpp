@@ -1,6 +1,7 @@
 #include "frontends/window/picture.h"
 
 #include "frontends/window/graphics_card.h"
+#include "frontends/window/window_manager.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -63,7 +64,15 @@ Picture::Picture(const std::string& title, Size size) {
 }
 
 void Picture::open_window(const std::string& title, Size size) {
-  window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
+  // Centred in the desktop's usable area: SDL's own centring takes the
+  // whole screen, panels included.
+  int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+    x = usable.x + std::max(0, (usable.w - size.width) / 2);
+    y = usable.y + std::max(0, (usable.h - size.height) / 2);
+  }
+  window_ = SDL_CreateWindow(title.c_str(), x, y, size.width, size.height,
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (window_ == nullptr) throw sdl_failure("cannot open a window");
   SDL_SetWindowMinimumSize(window_, kShapeWidth / 4, kShapeHeight / 4);
@@ -90,14 +99,15 @@ bool Picture::start_renderer(bool even_in_software) {
 }
 
 Picture::~Picture() {
+  if (overlay_texture_ != nullptr) SDL_DestroyTexture(overlay_texture_);
   if (enlarged_ != nullptr) SDL_DestroyTexture(enlarged_);
   if (frame_ != nullptr) SDL_DestroyTexture(frame_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   SDL_DestroyWindow(window_);
 }
 
-bool Picture::show(const Frame& frame) {
-  if (renderer_ == nullptr) return draw_on_cpu(frame.pixels, false);
+bool Picture::show(const Frame& frame, Rows may_differ) {
+  if (renderer_ == nullptr) return draw_on_cpu(frame.pixels, false, may_differ);
   if (have_frame_ && frame.pixels == pixels_) return false;
   std::copy(frame.pixels.begin(), frame.pixels.end(), pixels_.begin());
   have_frame_ = true;
@@ -116,9 +126,35 @@ void Picture::redraw() {
   draw();
 }
 
+bool Picture::fullscreen() const {
+  return manual_fullscreen_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+// Full screen is the window manager's to give. Without one (a bare X
+// server, a kiosk) SDL's request goes unanswered and the window stays as it
+// was: then it is done by hand, the window moved over the whole screen (no
+// window manager, no frame to hide).
+// Either way the window's place and size before are put back exactly after.
 void Picture::toggle_fullscreen() {
-  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
-  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (!fullscreen()) {
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    SDL_Rect screen{};
+    SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &screen);
+    if (window_manager_present(window_)) {
+      SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+      SDL_SetWindowPosition(window_, screen.x, screen.y);
+      SDL_SetWindowSize(window_, screen.w, screen.h);
+      SDL_RaiseWindow(window_);
+      manual_fullscreen_ = true;
+    }
+  } else {
+    if (manual_fullscreen_) manual_fullscreen_ = false;
+    else SDL_SetWindowFullscreen(window_, 0);
+    SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+    SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+  }
   draw();
 }
 
@@ -150,12 +186,12 @@ void Picture::enlarge_on_cpu(int factor_x, int factor_y) {
   SDL_UpdateTexture(enlarged_, nullptr, cpu_enlarged_.data(), static_cast<int>(width * sizeof(uint32_t)));
 }
 
-bool Picture::draw_on_cpu(const std::vector<uint32_t>& frame, bool whole) {
+bool Picture::draw_on_cpu(const std::vector<uint32_t>& frame, bool whole, Rows may_differ) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) return false;
   const Size size{surface->w, surface->h};
   if (!(scaler_.size() == size)) scaler_.resize(size);
-  Rect changed = scaler_.update(frame);
+  Rect changed = scaler_.update(frame, may_differ);
   if (whole) changed = {0, 0, size.width, size.height};
   if (changed.empty()) return false;
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
@@ -166,9 +202,59 @@ bool Picture::draw_on_cpu(const std::vector<uint32_t>& frame, bool whole) {
   SDL_ConvertPixels(changed.width, changed.height, kFormat, from, static_cast<int>(stride * sizeof(uint32_t)),
                     surface->format->format, to, surface->pitch);
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  const SDL_Rect rect{changed.x, changed.y, changed.width, changed.height};
-  SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+  SDL_Rect rects[2] = {{changed.x, changed.y, changed.width, changed.height}, {}};
+  int count = 1;
+  if (!overlay_.empty()) {
+    // The picture under the overlay may have been drawn anew: blend it again
+    // (only what lies within the window: X refuses updates beyond it).
+    overlay_on_cpu(surface);
+    const int width = std::min(overlay_.width, size.width - overlay_.x);
+    const int height = std::min(overlay_.height, size.height - overlay_.y);
+    if (width > 0 && height > 0) rects[count++] = {overlay_.x, overlay_.y, width, height};
+  }
+  SDL_UpdateWindowSurfaceRects(window_, rects, count);
   return true;
+}
+
+void Picture::overlay_on_cpu(SDL_Surface* surface) {
+  const Size size = scaler_.size();
+  const int width = std::min(overlay_.width, size.width - overlay_.x);
+  const int height = std::min(overlay_.height, size.height - overlay_.y);
+  if (width <= 0 || height <= 0) return;
+  blended_.resize(static_cast<size_t>(width) * height);
+  for (int y = 0; y < height; ++y) {
+    const uint32_t* under = scaler_.pixels().data() + static_cast<size_t>(overlay_.y + y) * size.width + overlay_.x;
+    const uint32_t* over = overlay_.pixels.data() + static_cast<size_t>(y) * overlay_.width;
+    uint32_t* out = blended_.data() + static_cast<size_t>(y) * width;
+    for (int x = 0; x < width; ++x) {
+      const uint32_t a = over[x] >> 24, keep = 255 - a;
+      uint32_t pixel = 0;
+      for (int shift = 0; shift <= 16; shift += 8) {
+        const uint32_t c = (((over[x] >> shift) & 0xFF) * a + ((under[x] >> shift) & 0xFF) * keep) / 255;
+        pixel |= c << shift;
+      }
+      out[x] = pixel;
+    }
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  auto* to = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(overlay_.y) * surface->pitch +
+             static_cast<size_t>(overlay_.x) * surface->format->BytesPerPixel;
+  SDL_ConvertPixels(width, height, kFormat, blended_.data(), width * static_cast<int>(sizeof(uint32_t)),
+                    surface->format->format, to, surface->pitch);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+}
+
+void Picture::set_overlay(OverlayImage overlay) {
+  overlay_ = std::move(overlay);
+  overlay_stale_ = true;
+  redraw();
+}
+
+Size Picture::output_size() const {
+  int width = 0, height = 0;
+  if (renderer_ != nullptr) SDL_GetRendererOutputSize(renderer_, &width, &height);
+  else SDL_GetWindowSizeInPixels(window_, &width, &height);
+  return {width, height};
 }
 
 void Picture::draw() {
@@ -202,6 +288,25 @@ void Picture::draw() {
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   if (have_frame_ && layout.width > 0) SDL_RenderCopy(renderer_, source, nullptr, &place);
+  if (overlay_stale_) {
+    if (overlay_texture_ != nullptr) SDL_DestroyTexture(overlay_texture_);
+    overlay_texture_ = nullptr;
+    overlay_stale_ = false;
+    if (!overlay_.empty()) {
+      overlay_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                           overlay_.width, overlay_.height);
+      if (overlay_texture_ != nullptr) {
+        SDL_UpdateTexture(overlay_texture_, nullptr, overlay_.pixels.data(),
+                          overlay_.width * static_cast<int>(sizeof(uint32_t)));
+        SDL_SetTextureBlendMode(overlay_texture_, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(overlay_texture_, SDL_ScaleModeNearest);
+      }
+    }
+  }
+  if (overlay_texture_ != nullptr) {
+    const SDL_Rect at{overlay_.x, overlay_.y, overlay_.width, overlay_.height};
+    SDL_RenderCopy(renderer_, overlay_texture_, nullptr, &at);
+  }
   SDL_RenderPresent(renderer_);
 }
 

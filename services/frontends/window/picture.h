@@ -15,6 +15,7 @@
 
 #include "display/display.h"
 #include "frontends/window/layout.h"
+#include "frontends/window/overlay.h"
 #include "frontends/window/sharp_scale.h"
 
 namespace cga::window {
@@ -28,14 +29,22 @@ class Picture {
   Picture(const Picture&) = delete;
   Picture& operator=(const Picture&) = delete;
 
-  // Shows a frame; false if it is the one shown already.
-  bool show(const Frame& frame);
+  // Shows a frame; false if it is the one shown already. Rows outside
+  // `may_differ` are known to be as in the frame shown before.
+  bool show(const Frame& frame, Rows may_differ = {});
   // Draws the last frame again (the window was resized or uncovered).
   void redraw();
   void toggle_fullscreen();
+  bool fullscreen() const;
+  // What goes over the picture (empty: nothing); drawn at once.
+  void set_overlay(OverlayImage overlay);
+  // The window's size in output pixels (the drawable's, which can differ from
+  // its size in screen coordinates on high-density screens).
+  Size output_size() const;
   void set_title(const std::string& title);
   void hide();
   Uint32 window_id() const { return SDL_GetWindowID(window_); }
+  SDL_Window* window() const { return window_; }
   // "gpu (opengl)", "cpu": how it draws, for the figures of CGA_WINDOW_STATS.
   const std::string& how() const { return how_; }
 
@@ -43,9 +52,10 @@ class Picture {
   void open_window(const std::string& title, Size size);
   bool start_renderer(bool even_in_software);
   void draw();
-  bool draw_on_cpu(const std::vector<uint32_t>& frame, bool whole);
+  bool draw_on_cpu(const std::vector<uint32_t>& frame, bool whole, Rows may_differ = {});
   SDL_Texture* enlarged_texture(int factor_x, int factor_y);
   void enlarge_on_cpu(int factor_x, int factor_y);
+  void overlay_on_cpu(SDL_Surface* surface);
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -58,6 +68,14 @@ class Picture {
   std::vector<uint32_t> cpu_enlarged_;
   bool have_frame_ = false;
   SharpScaler scaler_;               // without a renderer
+  OverlayImage overlay_;
+  SDL_Texture* overlay_texture_ = nullptr;
+  bool overlay_stale_ = false;       // the texture is not yet the overlay's
+  std::vector<uint32_t> blended_;    // the overlay over the picture, on the processor
+  // The window's place before full screen, restored after it; and whether
+  // full screen was made by hand (no window manager to do it).
+  SDL_Rect windowed_{};
+  bool manual_fullscreen_ = false;
   std::string how_;
 };
 

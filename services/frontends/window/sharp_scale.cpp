@@ -75,7 +75,13 @@ void SharpScaler::compose_row(int y) {
   }
 }
 
-Rect SharpScaler::update(const std::vector<uint32_t>& frame) {
+Rows Rows::joined(const Rows& other) const {
+  if (empty()) return other;
+  if (other.empty()) return *this;
+  return {std::min(first, other.first), std::max(last, other.last)};
+}
+
+Rect SharpScaler::update(const std::vector<uint32_t>& frame, Rows may_differ) {
   if (layout_.width <= 0 || layout_.height <= 0) {
     frame_ = frame;
     return {};
@@ -87,7 +93,7 @@ Rect SharpScaler::update(const std::vector<uint32_t>& frame) {
     bottom = -1;
     left = kFrameWidth;
     right = -1;
-    for (int y = 0; y < kFrameHeight; ++y) {
+    for (int y = std::max(may_differ.first, 0); y <= std::min(may_differ.last, kFrameHeight - 1); ++y) {
       const size_t row = static_cast<size_t>(y) * kFrameWidth;
       if (std::equal(frame.begin() + static_cast<long>(row), frame.begin() + static_cast<long>(row + kFrameWidth),
                      frame_.begin() + static_cast<long>(row)))

@@ -16,13 +16,22 @@ struct Rect {
   bool empty() const { return width <= 0 || height <= 0; }
 };
 
+// Frame rows first to last (inclusive); first > last is none.
+struct Rows {
+  int first = 0, last = kFrameHeight - 1;
+  bool empty() const { return first > last; }
+  static Rows none() { return {kFrameHeight, -1}; }
+  Rows joined(const Rows& other) const;
+};
+
 class SharpScaler {
  public:
   // The window's size in pixels; everything is redone at the next update.
   void resize(Size out);
   // Takes a frame of 704 x 240 pixels (0xRRGGBB); returns the part of the
-  // window that changed (empty if nothing did).
-  Rect update(const std::vector<uint32_t>& frame);
+  // window that changed (empty if nothing did). Rows outside `may_differ`
+  // are known to be as last taken and are not compared.
+  Rect update(const std::vector<uint32_t>& frame, Rows may_differ = {});
   // The whole window, black bars included, 0xRRGGBB, `size().width` a row.
   const std::vector<uint32_t>& pixels() const { return out_; }
   // The frame last taken (black before the first).

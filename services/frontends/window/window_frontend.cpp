@@ -18,14 +18,19 @@
 
 #include "display/display.h"
 #include "frontends/window/blinking.h"
+#include "frontends/window/event_watch.h"
+#include "frontends/window/host_controls.h"
 #include "frontends/window/keys.h"
 #include "frontends/window/layout.h"
+#include "frontends/window/overlay.h"
 #include "frontends/window/picture.h"
+#include "frontends/window/screenshot.h"
 #include "frontends/audio/sound.h"
 #include "frontends/window/stop_signals.h"
 #include "runner/wall_clock.h"
 #include "runner/dumps.h"
 #include "runner/frontend.h"
+#include "runner/host_keys.h"
 #include "runner/runner.h"
 
 namespace cga {
@@ -98,6 +103,18 @@ Size desktop_size() {
   return {};
 }
 
+// The window's first size; a --scale too large for the desktop is reduced
+// to fit, with one line saying so.
+Size window_size(const Options& options, const std::string& name) {
+  const Size desktop = desktop_size();
+  const Size wanted = initial_window_size(options.scale, desktop);
+  const Size fitted = fit_on_desktop(wanted, desktop);
+  if (!(fitted == wanted) && options.scale)
+    std::cerr << name << ": --scale " << *options.scale << " is larger than the desktop (" << desktop.width << "x"
+              << desktop.height << "): the window is " << fitted.width << "x" << fitted.height << "\n";
+  return fitted;
+}
+
 // Sleeps, returning early for a signal. The front-end sleeps itself and then
 // reads SDL's events, rather than waiting in SDL_WaitEventTimeout: that
 // wakes itself through a second X connection, and a wake-up sent just before
@@ -126,8 +143,9 @@ class WindowFrontend final : public Frontend {
         title_(title),
         name_(command_name(title)),
         video_(name_),
-        picture_(title, initial_window_size(options.scale, desktop_size())),
+        picture_(title, window_size(options, name_)),
         sound_(options.mute ? nullptr : Sound::open(name_)),
+        controls_(options.speed, options.mute),
         stats_(std::getenv("CGA_WINDOW_STATS") != nullptr) {
     clock_.speed = options.speed;
     SDL_StartTextInput();
@@ -155,15 +173,19 @@ class WindowFrontend final : public Frontend {
     // was most of what a prompt cost.
     if (machine.frame_count() == paced_frame_) return;
     paced_frame_ = machine.frame_count();
-    if (sound_) sound_->add(heard_.take(machine));
+    if (sound_) {
+      listen(machine);
+      sound_->idle();
+    }
+    hold_while_paused(machine);
     // Events are read after the sleep, or now where there was none.
-    if (!keep_pace(machine)) take_events(machine);
+    if (!keep_pace(machine) && event_watch_.maybe_pending()) take_events(machine);
     show_frame(machine, machine.frame_count());
   }
 
   void at_end(Machine& machine, const RunEnd& end) override {
     if (!clock_.started) anchor(machine.now_us());
-    if (sound_) sound_->add(heard_.take(machine));
+    if (sound_) listen(machine);
     // Stopped from outside (closed, a signal, --run-for): nothing more to show.
     if (end.exit_status == kExitClosed || end.exit_status == kExitRunFor || end.exit_status >= 128) return;
     try {
@@ -189,25 +211,119 @@ class WindowFrontend final : public Frontend {
   void take_events(Machine& machine) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle(event, machine);
+    // SDL sends a key's text straight after its press: none came.
+    flush_pending_alt(machine);
+    refresh_overlay();
   }
 
   // Sleeps until the wall clock reaches the start of the machine's current
   // frame, so that machine time is never more than about a frame ahead and
   // every frame is shown at its own moment. Returns whether it slept (and
-  // read the events after).
+  // read the events after). The sleep ends early once a frame for the
+  // desktop's events, which are read then and after the rest of it; where
+  // none came they are not read at all.
   bool keep_pace(Machine& machine) {
     const double due = frame_start_us(machine.now_us());
+    bool woken = false;
     for (bool slept = false;; slept = true) {
+      if (!controls_.speed()) {
+        // As fast as it goes: nothing to keep pace with. The clock follows
+        // machine time now and then, so that the silent sound lets the
+        // tones pass as they are made.
+        if (WallClock::Clock::now() - clock_.wall_anchor > std::chrono::milliseconds(50)) anchor(machine.now_us());
+        return slept;
+      }
+      hold_while_paused(machine);
       const auto now = WallClock::Clock::now();
       const double ahead = (due - clock_.machine_at(now)) / clock_.speed;
       if (ahead <= 0) {
         if (clock_.ahead_us(machine.now_us(), now) < -kMaxLagUs) anchor(machine.now_us());
         return slept;
       }
-      sleep_us(std::min(ahead, kMaxSleepUs));
+      bool events = true;
+      if (woken) {
+        sleep_us(std::min(ahead, kMaxSleepUs));
+      } else {
+        events = woken = event_watch_.wait(std::min(ahead, kMaxSleepUs));
+      }
       stop_if_signalled();
+      if (events) take_events(machine);
+    }
+  }
+
+  // Paused: machine time stands still, the picture stays (drawn again when
+  // uncovered), the host keys still work; then the clock goes on from the
+  // machine time where it stopped.
+  void hold_while_paused(Machine& machine) {
+    if (!controls_.paused()) return;
+    while (controls_.paused()) {
+      stop_if_signalled();
+      refresh_overlay();
+      sleep_us(kMaxSleepUs);
       take_events(machine);
     }
+    anchor(machine.now_us());
+  }
+
+  // A host key: the run itself, never the program.
+  void host(HostAction action, const SDL_KeyboardEvent& event, Machine& machine) {
+    if (event.repeat && action != HostAction::faster && action != HostAction::slower) return;
+    switch (action) {
+      case HostAction::pause: say(controls_.toggle_pause()); break;
+      case HostAction::fast_forward:
+        controls_.hold_fast_forward(true);
+        fast_forward_key_ = event.keysym.scancode;
+        say("Fast forward");
+        break;
+      case HostAction::faster: say(controls_.faster()); break;
+      case HostAction::slower: say(controls_.slower()); break;
+      case HostAction::mute: say(controls_.toggle_mute()); break;
+      case HostAction::copy_text:
+        if (SDL_SetClipboardText(screen_text(machine).c_str()) == 0) say("Screen text copied");
+        else say(std::string("Cannot copy: ") + SDL_GetError());
+        break;
+      case HostAction::paste: if (!ended_) paste(machine); break;
+      case HostAction::fullscreen: picture_.toggle_fullscreen(); break;
+      case HostAction::screenshot: screenshot(machine); break;
+      case HostAction::help:
+        overlay_.toggle_help("Keys of the window\n\n" + host_keys_text(""));
+        refresh_overlay();
+        break;
+    }
+    apply_controls(machine);
+  }
+
+  // The speed and sound that the host keys set, put in force.
+  void apply_controls(Machine& machine) {
+    // As fast as it goes there is nothing to keep pace with; when it ends,
+    // or the speed changes, the clock starts afresh from the machine's time.
+    const auto speed = controls_.speed();
+    if (speed && (*speed != clock_.speed || unbounded_was_)) {
+      clock_.speed = *speed;
+      anchor(machine.now_us());
+    }
+    unbounded_was_ = !speed;
+    const bool sound_on = controls_.sound_on();
+    if (sound_on && !sound_ && !sound_tried_) {
+      // Started with --mute: the device opens when first unmuted.
+      sound_tried_ = true;
+      sound_ = Sound::open(name_);
+      if (sound_) sound_->follow(clock_);
+    }
+    if (sound_) sound_->set_silent(!sound_on);
+  }
+
+  void say(const std::string& message) {
+    overlay_.message(message);
+    refresh_overlay();
+  }
+
+  // Puts the overlay's present state on the window when it changed (a
+  // message expired, the window's size changed).
+  void refresh_overlay(bool force = false) {
+    if (!overlay_.update() && !force) return;
+    const Size size = picture_.output_size();
+    picture_.set_overlay(overlay_.image(size.width, size.height));
   }
 
   // Shows the picture of frame `frame` if it differs from the one shown.
@@ -229,7 +345,8 @@ class WindowFrontend final : public Frontend {
     const uint64_t phase = blink_phase(blinking_, frame);
     if (same_state && phase == shown_phase_) return;
     shown_phase_ = phase;
-    if (!picture_.show(frames_.at(shown_video_, frame, blinking_)) && frames_shown_ > 0) return;
+    const Frame& picture = frames_.at(shown_video_, frame, blinking_);
+    if (!picture_.show(picture, frames_.changed_rows()) && frames_shown_ > 0) return;
     last_shown_ = now;
     if (frames_shown_++ == 0) first_frame_epoch_ = epoch_seconds();
   }
@@ -240,8 +357,13 @@ class WindowFrontend final : public Frontend {
         throw RunStopped{RunStopped::Reason::closed};
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) throw RunStopped{RunStopped::Reason::closed};
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) refresh_overlay(true);
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
           picture_.redraw();
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) end_fast_forward(machine);
+        break;
+      case SDL_KEYUP:
+        if (controls_.fast_forward() && event.key.keysym.scancode == fast_forward_key_) end_fast_forward(machine);
         break;
       case SDL_RENDER_TARGETS_RESET:
       case SDL_RENDER_DEVICE_RESET:
@@ -251,8 +373,17 @@ class WindowFrontend final : public Frontend {
         key_down(event.key, machine);
         break;
       case SDL_TEXTINPUT:
+        if (pending_alt_) {
+          // Right Alt's text: AltGr's character, or the key's own under Alt.
+          const PendingAlt pending = *pending_alt_;
+          pending_alt_.reset();
+          if (!is_altgr_text(event.text.text, pending.sym)) {
+            if (pending.code && !ended_) type(machine, *pending.code);
+            break;
+          }
+        }
         if (text_follows_ && !ended_)
-          for (const KeyCode& key : text_keys(event.text.text)) type(machine, key);
+          for (const KeyCode& key : text_keys(event.text.text, typed_scan_)) type(machine, key);
         break;
       default:
         break;
@@ -260,24 +391,37 @@ class WindowFrontend final : public Frontend {
   }
 
   void key_down(const SDL_KeyboardEvent& event, Machine& machine) {
+    flush_pending_alt(machine);
     const KeyPress press = key_press(event.keysym.sym, event.keysym.scancode, event.keysym.mod);
     text_follows_ = press.text_follows;
-    switch (press.kind) {
-      case KeyPress::Kind::fullscreen:
-        if (!event.repeat) picture_.toggle_fullscreen();
-        return;
-      case KeyPress::Kind::screenshot:
-        if (!event.repeat) screenshot(machine);
-        return;
-      default:
-        break;
-    }
+    typed_scan_ = pc_scan(event.keysym.scancode);
+    if (press.kind == KeyPress::Kind::host) return host(press.host, event, machine);
     if (ended_) {
-      if (!is_modifier(event.keysym.sym)) dismissed_ = true;
+      if (!is_modifier(event.keysym.sym) && event.keysym.sym != SDLK_F11 && event.keysym.sym != SDLK_F12)
+        dismissed_ = true;
+      return;
+    }
+    if (press.altgr_or_alt) {
+      // Decided by the text that SDL sends straight after, if any.
+      pending_alt_ = PendingAlt{press.kind == KeyPress::Kind::key ? std::optional<KeyCode>(press.code) : std::nullopt,
+                                event.keysym.sym};
       return;
     }
     if (press.kind == KeyPress::Kind::key) type(machine, press.code);
-    if (press.kind == KeyPress::Kind::paste && !event.repeat) paste(machine);
+  }
+
+  // A right-Alt press with no text after it: Alt.
+  void flush_pending_alt(Machine& machine) {
+    if (!pending_alt_) return;
+    if (pending_alt_->code && !ended_) type(machine, *pending_alt_->code);
+    pending_alt_.reset();
+  }
+
+  void end_fast_forward(Machine& machine) {
+    if (!controls_.fast_forward()) return;
+    controls_.hold_fast_forward(false);
+    say(controls_.speed_message());
+    apply_controls(machine);
   }
 
   // A key from the desktop; behind a paste still being typed, it waits its turn.
@@ -302,11 +446,18 @@ class WindowFrontend final : public Frontend {
     next_paste_us_ = machine.now_us() + kPasteGapUs;
   }
 
+  // The picture as the window shows it, at least 1408 x 1152, never the overlay.
   void screenshot(const Machine& machine) {
     try {
-      std::cerr << name_ << ": screenshot " << write_numbered_screenshot(options_.out_dir, name_, machine) << "\n";
+      const std::string folder = screenshot_folder(options_.out_dir, options_.out_dir_given);
+      const Layout layout = fit_picture(picture_.output_size());
+      const Frame frame = render(machine.video(), machine.frame_count());
+      const std::string path = save_screenshot(folder, name_, frame, screenshot_size({layout.width, layout.height}));
+      std::cerr << name_ << ": screenshot " << path << "\n";
+      say("Screenshot saved: " + path);
     } catch (const std::exception& e) {
       std::cerr << name_ << ": " << e.what() << "\n";
+      say(e.what());
     }
   }
 
@@ -322,7 +473,10 @@ class WindowFrontend final : public Frontend {
       const uint64_t frame = std::max(Machine::frame_at(static_cast<uint64_t>(std::max(now_us, 0.0))),
                                       machine.frame_count());
       show_frame(machine, frame);
-      if (sound_) sound_->add(heard_.take(machine));
+      if (sound_) {
+        listen(machine);
+        sound_->idle();
+      }
       // Wake for the next blink phase.
       const double next_phase_us =
           static_cast<double>((frame / kCursorBlinkFrames + 1) * kCursorBlinkFrames) * Machine::kFrameMicroseconds;
@@ -333,7 +487,7 @@ class WindowFrontend final : public Frontend {
 
   // Lets the last tones finish, the window already gone.
   void play_out(const Machine& machine) {
-    if (!sound_) return;
+    if (!sound_ || !controls_.sound_on()) return;
     uint64_t last_end = 0;
     last_end = machine.speaker().busy_until();
     // Should the device stop taking sound, give up a little after the end.
@@ -352,20 +506,28 @@ class WindowFrontend final : public Frontend {
   std::string name_;
   SdlVideo video_;
   Picture picture_;
+  EventWatch event_watch_{picture_.window()};
   std::unique_ptr<Sound> sound_;
-  // The speaker's tones, heard from the first moment on, for the sound.
-  struct Heard : ToneListener {
-    std::vector<Tone> tones;
-    bool listening = false;
-    void on_tone(const Tone& tone) override { tones.push_back(tone); }
-    const std::vector<Tone>& take(Machine& machine) {
-      if (!listening) machine.speaker().add_listener(this);
-      listening = true;
-      return tones;
-    }
-  } heard_;
+  // The sound hears the speaker's tones from the first moment on.
+  void listen(Machine& machine) {
+    if (listening_) return;
+    machine.speaker().add_listener(sound_.get());
+    listening_ = true;
+  }
+  bool listening_ = false;
   StopSignals signals_;
   WallClock clock_;
+  HostControls controls_;
+  Overlay overlay_;
+  bool unbounded_was_ = false;
+  bool sound_tried_ = false;
+  SDL_Scancode fast_forward_key_ = SDL_SCANCODE_UNKNOWN;
+  struct PendingAlt {
+    std::optional<KeyCode> code;
+    SDL_Keycode sym;
+  };
+  std::optional<PendingAlt> pending_alt_;
+  std::optional<uint8_t> typed_scan_;
   bool text_follows_ = true;
   std::deque<KeyCode> pasted_;
   uint64_t next_paste_us_ = 0;

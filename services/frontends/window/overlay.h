@@ -1,0 +1,50 @@
+// What the window shows over the picture, never in the machine's frame:
+// short messages ("Paused", "Speed 4×") for about two seconds, and the list
+// of the host keys. Drawn with the machine's own 8x8 characters, enlarged,
+// white on a dark translucent box.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace cga::window {
+
+// The overlay as pixels, 0xAARRGGBB (not premultiplied), to go over the
+// window at `x`, `y` of its output pixels.
+struct OverlayImage {
+  int x = 0, y = 0, width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+  bool empty() const { return width <= 0 || height <= 0; }
+};
+
+class Overlay {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr auto kMessageTime = std::chrono::milliseconds(2000);
+
+  // A message, in place of the one shown.
+  void message(const std::string& utf8, Clock::time_point now = Clock::now());
+  void toggle_help(const std::string& utf8_lines);
+  bool help_shown() const { return !help_.empty(); }
+  // Lets a message expire; true when what is shown changed since the last
+  // `image` (and so the window is to be drawn again).
+  bool update(Clock::time_point now = Clock::now());
+  // The overlay for a window of `width` x `height` output pixels.
+  OverlayImage image(int width, int height);
+
+ private:
+  std::string message_;
+  Clock::time_point message_until_{};
+  std::string help_;
+  bool changed_ = false;
+};
+
+// Lines of UTF-8 text in the 8x8 characters, each character `scale` times
+// enlarged, in a box with a margin: the pixels of `OverlayImage` without its
+// place. Characters that code page 437 lacks are drawn as their nearest
+// (× as x) or as ?.
+OverlayImage text_box(const std::vector<std::string>& lines, int scale);
+
+}  // namespace cga::window

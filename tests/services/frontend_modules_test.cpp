@@ -1,0 +1,67 @@
+// The window and the terminal are modules found beside the program, in
+// ../lib/cga-programs/ from its folder: a program copied elsewhere with its
+// modules finds them there, and without them says so in one line and, on
+// auto, goes on headless.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "support/run.h"
+
+namespace cga {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Ran {
+  int status;
+  std::string err;
+};
+
+Ran run_shell(const std::string& command, const std::string& folder) {
+  const int raw = std::system((command + " >/dev/null 2>" + folder + "/err.txt").c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test::read_file(folder + "/err.txt")};
+}
+
+TEST(FrontendModules, FoundBesideTheProgramAndAMissingOneIsOneLine) {
+  // The build folder: this test runs from its tests/ folder.
+  const fs::path binary = fs::canonical("/proc/self/exe").parent_path().parent_path();
+  const fs::path modules = fs::path(binary) / "lib" / "cga-programs";
+  if (!fs::exists(modules / "window.so")) GTEST_SKIP() << "this build has no window front-end";
+  const std::string folder = test::fresh_folder();
+  fs::create_directories(folder + "/bin");
+  fs::copy_file(fs::path(binary) / "bin" / "glyphex", folder + "/bin/glyphex");
+  const std::string program = folder + "/bin/glyphex --run-for 0.1";
+
+  // No module: one line, and auto goes on to the next front-end.
+  Ran r = run_shell("env -u WAYLAND_DISPLAY DISPLAY=:1023 " + program + " --frontend window", folder);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "glyphex: cannot load the window front-end: " + folder +
+                       "/lib/cga-programs/window.so: cannot open shared object file: No such file or directory\n");
+  r = run_shell("env -u WAYLAND_DISPLAY DISPLAY=:1023 " + program + " </dev/null", folder);
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.err, "glyphex: cannot load the window front-end: " + folder +
+                       "/lib/cga-programs/window.so: cannot open shared object file: No such file or directory; "
+                       "trying the next front-end\n");
+
+  // With the module beside it, the window front-end itself answers: here
+  // there is no display to open.
+  fs::create_directories(folder + "/lib/cga-programs");
+  fs::copy_file(modules / "window.so", folder + "/lib/cga-programs/window.so");
+  r = run_shell("env -u WAYLAND_DISPLAY DISPLAY=:1023 " + program + " --frontend window", folder);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err.find("cannot load"), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+
+  // A file there that is not a module of this build is refused, not run.
+  fs::copy_file(fs::path(binary) / "bin" / "glyphex", folder + "/lib/cga-programs/window.so",
+                fs::copy_options::overwrite_existing);
+  r = run_shell("env -u WAYLAND_DISPLAY DISPLAY=:1023 " + program + " --frontend window", folder);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("glyphex: cannot load the window front-end: "), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace cga

@@ -1,0 +1,195 @@
+#!/usr/bin/python3
+"""The terminal front-end on a pseudo-terminal of the test's own, which
+answers the front-end's questions at start as a real terminal would (tmux
+answers them itself, so it cannot stand for a terminal that does not).
+
+  pty_test.py TERMTEST
+
+- a terminal whose device attributes say sixel gets sixel pictures;
+- a terminal that never answers costs at most 250 ms at start, and its
+  late answers never reach the program as keys;
+- an explicit --terminal-graphics sixel that the terminal does not confirm
+  draws symbols, with one line at the end saying so;
+- with SDL's disk audio driver the sound file holds the tones of the tone log.
+"""
+import fcntl
+import os
+import pty
+import select
+import shutil
+import struct
+import sys
+import tempfile
+import termios
+import time
+
+import pyte
+
+PROGRAM = sys.argv[1]
+COLUMNS, ROWS = 100, 32
+failures = []
+
+
+def fail(message):
+    print("FAIL:", message)
+    failures.append(message)
+
+
+class Run:
+    def __init__(self, answer, args=(), env=None):
+        self.answer = answer
+        self.output = b""
+        self.screen = pyte.Screen(COLUMNS, ROWS)
+        self.stream = pyte.ByteStream(self.screen)
+        self.started = time.monotonic()
+        pid, fd = pty.fork()
+        if pid == 0:
+            try:
+                environment = {**os.environ, "TERM": "xterm-256color", "SDL_AUDIODRIVER": "dummy", **(env or {})}
+                environment.pop("COLORTERM", None)
+                os.execve(PROGRAM, [PROGRAM, "--frontend", "terminal", *args], environment)
+            finally:
+                os._exit(127)
+        self.pid, self.fd = pid, fd
+        # Rows, columns and the pixels of the whole: cells of 10 x 20.
+        fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, COLUMNS * 10, ROWS * 20))
+        self.status = None
+        self.first_paint = None  # seconds from the start to the first screen drawn
+
+    def pump(self, seconds):
+        """Reads what the program writes for `seconds`, answering as told."""
+        until = time.monotonic() + seconds
+        while time.monotonic() < until and self.status is None:
+            ready, _, _ = select.select([self.fd], [], [], max(0.0, until - time.monotonic()))
+            if not ready:
+                continue
+            try:
+                data = os.read(self.fd, 65536)
+            except OSError:
+                data = b""
+            if not data:
+                self.reap()
+                break
+            if self.answer and b"\x1b[c" in data:
+                os.write(self.fd, self.answer)
+            self.output += data
+            self.stream.feed(data)
+            if self.first_paint is None and b"\x1b[0m\x1b[2J\x1b[1;1H" in self.output:
+                self.first_paint = time.monotonic() - self.started
+
+    def wait_text(self, text, seconds=5.0):
+        until = time.monotonic() + seconds
+        while time.monotonic() < until:
+            if any(text in line for line in self.screen.display):
+                return time.monotonic() - self.started
+            self.pump(0.01)
+        fail(f"timed out waiting for {text!r}: " + "\n".join(self.screen.display))
+        return None
+
+    def type(self, data):
+        os.write(self.fd, data)
+
+    def reap(self):
+        if self.status is None:
+            _, status = os.waitpid(self.pid, 0)
+            self.status = os.waitstatus_to_exitcode(status)
+
+    def end(self):
+        self.type(b"q")
+        self.pump(3.0)
+        self.reap()
+        os.close(self.fd)
+
+
+# --- a terminal that says it has sixel graphics gets sixel pictures
+run = Run(b"\x1b[?63;1;2;4;6;9;15;22c")
+run.wait_text("Press keys")
+run.type(b"g")
+run.pump(1.5)
+if b"\x1bP" not in run.output or b"q\"" not in run.output and b"q#" not in run.output:
+    fail("no sixel image for a terminal whose attributes hold 4")
+run.end()
+
+# --- a terminal that never answers: a quick start, and no stray keys
+run = Run(None)
+run.wait_text("TERMINAL TEST")
+# From the process's start to its first screen, the process's own start included.
+# Under the sanitizers every start is slower; the figure holds for the real build.
+limit = 0.25 * (3 if os.environ.get("CGA_SANITIZED") else 1)
+if run.first_paint is None or run.first_paint > limit:
+    fail(f"the first screen came after {run.first_paint} s with a terminal that never answers")
+run.pump(0.3)
+# The answers arrive at last, long after the front-end stopped waiting.
+run.type(b"\x1b[?63;4c\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t")
+run.pump(0.5)
+if any("KEY" in line for line in run.screen.display):
+    fail("a late reply reached the program as keys: " + next(l for l in run.screen.display if "KEY" in l))
+run.type(b"a")
+run.wait_text("KEY 97")
+if b"\x1bP" in run.output:
+    fail("sixel drawn for a terminal that never said it had it")
+run.end()
+if run.status != 0:
+    fail(f"exit status {run.status}")
+
+# --- sixel asked for, not confirmed: symbols, and one line at the end
+run = Run(b"\x1b[?62;22c", ["--terminal-graphics", "sixel"])
+run.wait_text("Press keys")
+run.type(b"g")
+run.pump(1.0)
+if b"\x1bP" in run.output:
+    fail("sixel drawn though the terminal did not confirm it")
+if not any("GRAPHICS" in line for line in run.screen.display):
+    fail("the graphics screen is not drawn in symbols: " + "\n".join(run.screen.display))
+run.end()
+if b"did not confirm sixel graphics" not in run.output:
+    fail("no line at the end saying sixel was not confirmed")
+
+# --- the speaker through SDL's audio alone: the sound file holds the tone log
+def hertz_between(samples, first, last):
+    """The square wave's frequency from its sign changes in samples[first:last]."""
+    sign, changes = 0, 0
+    for value in samples[first:last]:
+        if value == 0:
+            continue
+        s = 1 if value > 0 else -1
+        changes += sign != 0 and s != sign
+        sign = s
+    return changes / 2 / ((last - first) / RATE)
+
+
+RATE = 48000
+folder = tempfile.mkdtemp()
+try:
+    raw, log = os.path.join(folder, "sound.raw"), os.path.join(folder, "tones.txt")
+    run = Run(b"\x1b[?62;22c", ["--tones", log], {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": raw})
+    run.wait_text("Press keys")
+    run.type(b"t")
+    run.pump(1.5)
+    run.end()
+    logged = [tuple(float(x) for x in line.replace(",", " ").split()) for line in open(log) if line.strip()]
+    data = open(raw, "rb").read()
+    samples = struct.unpack(f"<{len(data) // 2}h", data[: len(data) // 2 * 2])
+    sounding = [i for i, v in enumerate(samples) if v != 0]
+    if len(logged) != 3 or not sounding:
+        fail(f"tones logged {logged}, {len(sounding)} samples of sound")
+    else:
+        # The tones follow one another without a gap: the sound as long as
+        # all of them, each at its own pitch in its own stretch.
+        heard = (sounding[-1] + 1 - sounding[0]) / RATE
+        wanted = logged[-1][0] + logged[-1][2] - logged[0][0]
+        if abs(heard - wanted) > 0.03 * wanted + 0.005:
+            fail(f"{heard:.3f} s of sound for {wanted:.3f} s of tones")
+        for start, hertz, length in logged:
+            first = sounding[0] + int((start - logged[0][0] + 0.01) * RATE)
+            last = sounding[0] + int((start - logged[0][0] + length - 0.01) * RATE)
+            got = hertz_between(samples, first, last)
+            if abs(got - hertz) > 0.03 * hertz:
+                fail(f"the tone of {hertz} Hz at {start} s sounds at {got:.1f} Hz")
+finally:
+    shutil.rmtree(folder)
+
+if failures:
+    print(len(failures), "failure(s)")
+    sys.exit(1)
+print("all pseudo-terminal checks passed")
