@@ -1,5 +1,7 @@
 #include "runner/manual.h"
 
+#include "runner/host_keys.h"
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>

@@ -5,6 +5,7 @@
 #include <map>
 #include <sstream>
 
+#include "runner/host_keys.h"
 #include "runner/manual.h"
 #include "runner/options.h"
 
