@@ -1,10 +1,9 @@
 #include "runner/manual.h"
 
-#include "runner/host_keys.h"
-
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -50,6 +49,11 @@ std::string sentence(std::string text) {
 
 bool shown(const CLI::Option* option) { return !option->get_group().empty(); }
 
+// The settings file's option as the reader types it: --config.
+std::string config_option(const CLI::Option* config) {
+  return config->get_lnames().empty() ? "--config" : "--" + config->get_lnames()[0];
+}
+
 // The operand of an option as --help names it, without CLI11's type names:
 // "TEXT:{auto,window}" is auto|window, "TEXT:FILE" is FILE, and a number
 // however checked ("FLOAT:NUMBER > 0", "FLOAT:0.1 TO 10") is NUMBER.
@@ -65,7 +69,9 @@ std::string operand(const CLI::Option* option) {
       if (c == ',') c = '|';
     return values;
   }
-  const bool word = !check.empty() && std::all_of(check.begin(), check.end(), [](char c) { return std::isupper(static_cast<unsigned char>(c)); });
+  const bool word = !check.empty() && std::all_of(check.begin(), check.end(), [](char c) {
+    return std::isupper(static_cast<unsigned char>(c)) != 0;
+  });
   if (word && check != "NUMBER") return check;
   if (type == "FLOAT" || type == "INT" || type == "UINT") return "NUMBER";
   return type;
@@ -188,7 +194,7 @@ std::string files_section(const CLI::App& app, const std::string& command) {
   const CLI::Option* config = app.get_config_ptr();
   if (config == nullptr) return out;
   const std::string file = config->get_default_str();
-  const std::string option = config->get_lnames().empty() ? "--config" : "--" + config->get_lnames()[0];
+  const std::string option = config_option(config);
   std::string what = sentence(config->get_description()) +
                      " Every option can be set in it, a line each, named as the long option without its dashes; "
                      "the command line wins.";
@@ -264,7 +270,7 @@ std::string help_footer(const CLI::App& app, const std::string& command) {
   }
   if (const CLI::Option* config = app.get_config_ptr()) {
     const std::string file = config->get_default_str();
-    if (!file.empty()) out << "\nSettings file: " << file << " (another with --config FILE)\n";
+    if (!file.empty()) out << "\nSettings file: " << file << " (another with " << config_option(config) << " FILE)\n";
   }
   out << "\nThe manual, with the key-script language: man " << kManualSection << " " << command << "\n";
   return out.str();
