@@ -23,3 +23,14 @@ shot plont plont.png --keys "$docs/plont.keys" --run-for 10
 shot grommelwick grommelwick.png --keys "$docs/grommelwick.keys" --run-for 20
 shot murvane murvane.png --run-for 159.39
 shot palavis palavis.png --run-for 2.5
+
+# The README's animations: headless runs recorded as GIFs at the monitor's
+# 4:3 shape, the same file every run.
+record() {
+  local program="$1" picture="$2"
+  shift 2
+  "$bin/$program" --frontend headless --record "$docs/$picture" --record-shape 4:3 "$@" || [ $? -eq 3 ]
+}
+record tumbrix tumbrix-game.gif --keys "$docs/tumbrix-game.keys" --run-for 40
+record murvane murvane.gif --run-for 60
+record palavis palavis.gif --run-for 20

@@ -8,10 +8,17 @@ CGA_RUN_PACKAGES=(g++ cmake ninja-build pkg-config zlib1g-dev libpng-dev libcli1
 # And to run the tests: a real window under Xvfb, its screenshots, and tmux.
 CGA_TEST_PACKAGES=(xvfb xauth xdotool imagemagick tmux libx11-dev python3 python3-pyte xterm x11-utils xclip openbox
   x11-xkb-utils)
+# Recording: giflib and FFmpeg's libraries to build; ffprobe and ffmpeg to
+# read the recordings back in the tests.
+CGA_RUN_PACKAGES+=(libgif-dev libavformat-dev libavcodec-dev libavutil-dev)
+CGA_TEST_PACKAGES+=(ffmpeg)
 # And the fuzzers: clang with libFuzzer and its sanitizers.
 CGA_TEST_PACKAGES+=(clang libclang-rt-14-dev libfuzzer-14-dev)
 # And to check the install and the .deb with Debian's own tools.
 CGA_TEST_PACKAGES+=(dpkg-dev file lintian desktop-file-utils appstream man-db)
+# And the web build (emscripten, which runs on the image's own node) and its
+# pages in chromium.
+CGA_TEST_PACKAGES+=(emscripten chromium)
 
 cga_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 

@@ -1,6 +1,8 @@
 #include "runner/dumps.h"
 
+#ifndef CGA_NO_PNG
 #include <png.h>
+#endif
 
 #include <cmath>
 #include <cstdio>
@@ -87,6 +89,11 @@ std::string state_json(const Machine& machine, const Runtime& runtime, const Run
 
 void write_png_pixels(const std::string& path, int width, int height, const std::vector<uint32_t>& pixels,
                       uint32_t aspect_x, uint32_t aspect_y) {
+#ifdef CGA_NO_PNG
+  // The web build has no libpng; its pages take screenshots of their own.
+  (void)width, (void)height, (void)pixels, (void)aspect_x, (void)aspect_y;
+  throw std::runtime_error("cannot write " + path + ": this build writes no PNG files (use the native build)");
+#else
   std::vector<uint8_t> rgb(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
   for (size_t i = 0; i < rgb.size() / 3; ++i) {
     rgb[i * 3] = static_cast<uint8_t>(pixels[i] >> 16);
@@ -108,6 +115,7 @@ void write_png_pixels(const std::string& path, int width, int height, const std:
   bytes.resize(size);
   insert_phys(bytes, aspect_x, aspect_y);
   write_file(path, bytes);
+#endif
 }
 
 std::vector<uint32_t> frame_as_seen(const std::vector<uint32_t>& frame, int width, int height) {

@@ -47,5 +47,8 @@ std::unique_ptr<Frontend> make_terminal_frontend(const Options& options, const s
 // Whether this build has them, and whether they can run here (a display; terminals).
 bool window_frontend_available();
 bool terminal_frontend_available();
+// The web build's: the program in one of the site's pages.
+std::unique_ptr<Frontend> make_browser_frontend(const Options& options);
+bool browser_frontend_available();
 
 }  // namespace cga

@@ -23,6 +23,18 @@ const CLI::Validator kAboveZero(
     },
     "NUMBER > 0");
 
+// A recording's kind is read from its name; one the recorder cannot make is
+// refused before the program starts.
+const CLI::Validator kRecordName(
+    [](std::string& text) -> std::string {
+      const size_t dot = text.rfind('.');
+      std::string ext = dot == std::string::npos ? "" : text.substr(dot);
+      for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (ext == ".gif" || ext == ".mp4" || ext == ".mkv" || ext == ".webm") return {};
+      return "'" + text + "' must end in .gif, .mp4, .mkv or .webm";
+    },
+    "");
+
 // The speeds the pacing of the window and the terminal can keep: below a
 // millionth, one frame's wait no longer fits the clock's count of
 // nanoseconds; above a million, no computer keeps up and nothing is paced.
@@ -55,10 +67,11 @@ Options parse_options(const std::string& program_name, int argc, const char* con
   const std::map<std::string, FrontendKind> kinds = {{"auto", FrontendKind::automatic},
                                                      {"window", FrontendKind::window},
                                                      {"terminal", FrontendKind::terminal},
-                                                     {"headless", FrontendKind::headless}};
+                                                     {"headless", FrontendKind::headless},
+                                                     {"browser", FrontendKind::browser}};
   std::string frontend = "auto";
-  app.add_option("--frontend", frontend, "auto, window, terminal or headless")
-      ->check(CLI::IsMember({"auto", "window", "terminal", "headless"}));
+  app.add_option("--frontend", frontend, "auto, window, terminal or headless (browser: in the web build's pages)")
+      ->check(CLI::IsMember({"auto", "window", "terminal", "headless", "browser"}));
   app.add_option("--keys", o.keys_file, "key script to play")->check(CLI::ExistingFile);
   app.add_option("--speed", o.speed, "machine time per wall time in the window and the terminal")
       ->check(kSpeedRange);
@@ -80,6 +93,17 @@ Options parse_options(const std::string& program_name, int argc, const char* con
   app.add_flag("--exit-at-end", o.exit_at_end, "close the window as soon as the program ends");
   app.add_option("--terminal-graphics", o.terminal_graphics, "auto, symbols, sixel or kitty")
       ->check(CLI::IsMember({"auto", "symbols", "sixel", "kitty"}));
+  app.add_option("--record", o.record,
+                 "record the run: .gif, .mp4 or .webm (with sound), .mkv (lossless, with sound)")
+      ->check(kRecordName)
+      ->type_name("FILE");
+  app.add_option("--record-shape", o.record_shape,
+                 "frame: the 704x240 frame (video: shown 4:3); 4:3: scaled to 704x576 as the window shows it")
+      ->check(CLI::IsMember({"frame", "4:3"}))
+      ->type_name("SHAPE");
+  app.add_option("--record-fps", o.record_fps, "video frames a second: full (59.92) or half (29.96)")
+      ->check(CLI::IsMember({"full", "half"}))
+      ->type_name("RATE");
   // Every option can be set in the settings file too (`speed = 2`,
   // `mute = true`); the command line wins. A missing default file is no
   // fault, a missing file named with --config is, and so is a setting that

@@ -6,7 +6,7 @@
 
 namespace cga {
 
-enum class FrontendKind { automatic, window, terminal, headless };
+enum class FrontendKind { automatic, window, terminal, headless, browser };
 
 struct Options {
   FrontendKind frontend = FrontendKind::automatic;
@@ -23,10 +23,14 @@ struct Options {
   bool exit_at_end = false;
   // terminal
   std::string terminal_graphics = "auto";  // auto|symbols|sixel|kitty
+  // recording (.gif, .mp4, .mkv or .webm)
+  std::string record;
+  std::string record_shape = "frame";  // frame|4:3
+  std::string record_fps = "full";     // full|half
 
   bool any_dump() const {
     return !dump_text.empty() || !dump_memory.empty() || !dump_state.empty() || !screenshot.empty() ||
-           !tones.empty() || !wav.empty();
+           !tones.empty() || !wav.empty() || !record.empty();
   }
 };
 

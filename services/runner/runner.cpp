@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "output/printable.h"
+#include "recording/recorder.h"
 #include "runner/dumps.h"
 #include "runner/frontend.h"
 #include "runner/options.h"
@@ -27,18 +28,19 @@ bool display_present() {
 
 bool terminals() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
 
-// The front-ends to try, in order: the one asked for, or for auto the window
-// where a display is, then the terminal where both streams are terminals,
-// then headless.
+// The front-ends to try, in order: the one asked for, or for auto the
+// browser in the web build's pages, the window where a display is, then the
+// terminal where both streams are terminals, then headless.
 std::vector<FrontendKind> candidates(FrontendKind asked) {
   if (asked != FrontendKind::automatic) return {asked};
-  return {FrontendKind::window, FrontendKind::terminal, FrontendKind::headless};
+  return {FrontendKind::browser, FrontendKind::window, FrontendKind::terminal, FrontendKind::headless};
 }
 
 // Whether auto tries `kind` here. Asked only when its turn comes, and the
 // cheap tests first: a front-end's module is opened only when the ones
 // before it were not used.
 bool worth_trying(FrontendKind kind) {
+  if (kind == FrontendKind::browser) return browser_frontend_available();
   if (kind == FrontendKind::window) return display_present() && window_frontend_available();
   if (kind == FrontendKind::terminal) return terminals() && terminal_frontend_available();
   return true;
@@ -47,6 +49,7 @@ bool worth_trying(FrontendKind kind) {
 std::unique_ptr<Frontend> make_frontend(FrontendKind kind, const Options& options, const char* title) {
   if (kind == FrontendKind::window) return make_window_frontend(options, title);
   if (kind == FrontendKind::terminal) return make_terminal_frontend(options, title);
+  if (kind == FrontendKind::browser) return make_browser_frontend(options);
   return make_headless_frontend(options);
 }
 
@@ -111,6 +114,28 @@ bool write_dumps(const Options& o, const Machine& machine, const Runtime& runtim
   return all;
 }
 
+// The recording that --record asks for, started with the run. One that
+// cannot start is reported at the end; the run goes on either way.
+std::unique_ptr<recording::Recorder> start_recording(const Options& o, FrontendKind kind, Machine& machine,
+                                                     std::string& report) {
+  if (o.record.empty()) return nullptr;
+  try {
+    recording::Settings settings;
+    settings.path = o.record;
+    settings.kind = recording::kind_of(o.record);
+    settings.four_by_three = o.record_shape == "4:3";
+    settings.half_rate = o.record_fps == "half";
+    auto recorder = std::make_unique<recording::Recorder>(
+        settings, kind == FrontendKind::headless ? recording::Recorder::Pace::keep_up
+                                                 : recording::Recorder::Pace::never_wait);
+    recorder->start(machine);
+    return recorder;
+  } catch (const std::exception& e) {
+    report = e.what();
+    return nullptr;
+  }
+}
+
 }  // namespace
 
 int run_program(const Program& program, int argc, char** argv) {
@@ -158,6 +183,9 @@ int run_program(const Program& program, int argc, char** argv) {
   Runtime runtime(machine, program.data);
   ToneFiles tone_files(options, machine.speaker());
   Session session(*frontend, std::move(script), options.run_for, options.out_dir, runtime);
+  std::string record_report;
+  std::unique_ptr<recording::Recorder> recorder = start_recording(options, kind, machine, record_report);
+  session.set_recorder(recorder.get());
   machine.set_host(&session);
 
   int status = kExitEnded;
@@ -188,6 +216,14 @@ int run_program(const Program& program, int argc, char** argv) {
     runtime.show_report(end.report);
   }
   machine.set_host(nullptr);
+  session.set_recorder(nullptr);
+  if (recorder) {
+    record_report = recorder->finish(machine);
+    if (record_report.empty() && recorder->late_frames() > 0)
+      std::cerr << lower << ": " << printable(recorder->path()) << ": the encoder fell behind; " << recorder->late_frames()
+                << " frames were taken a frame or more late\n";
+    recorder.reset();
+  }
   if (status != kExitFailed && session.waiting_for_text()) status = kExitWaitText;
   if (!end.report.empty()) std::cerr << lower << ": " << printable(end.report) << "\n";
 
@@ -205,6 +241,11 @@ int run_program(const Program& program, int argc, char** argv) {
   }
   if (!write_dumps(options, machine, runtime, session.status(), tone_files, lower)) status = kExitFailed;
   if (kind == FrontendKind::headless && !options.any_dump()) std::cout << screen_text(machine);
+  if (!record_report.empty()) {
+    // A recording that was asked for and not written fails the run, whatever ended it.
+    std::cerr << lower << ": " << printable(record_report) << "\n";
+    status = kExitFailed;
+  }
   if (status == kExitWaitText) std::cerr << lower << ": the key script's wait-text was not met before the end\n";
   return status;
 }

@@ -81,4 +81,11 @@ std::unique_ptr<Frontend> make_terminal_frontend(const Options&, const std::stri
 }
 #endif
 
+#ifndef CGA_HAVE_BROWSER
+bool browser_frontend_available() { return false; }
+std::unique_ptr<Frontend> make_browser_frontend(const Options&) {
+  throw std::runtime_error("the browser front-end is only in the web build (tools/site.sh)");
+}
+#endif
+
 }  // namespace cga

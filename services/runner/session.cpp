@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "display/display.h"
+#include "recording/recorder.h"
 
 namespace cga {
 
@@ -14,6 +15,7 @@ Session::Session(Frontend& frontend, std::vector<ScriptCommand> script, std::opt
 
 void Session::on_time(Machine& machine) {
   play_script(machine);
+  if (recorder_ != nullptr) recorder_->on_time(machine);
   frontend_.on_time(machine);
   if (stop_us_ && machine.now_us() >= *stop_us_) throw RunStopped{RunStopped::Reason::run_for};
 }

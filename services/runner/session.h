@@ -12,12 +12,18 @@
 
 namespace cga {
 
+namespace recording {
+class Recorder;
+}
+
 class Session : public Host {
  public:
   Session(Frontend& frontend, std::vector<ScriptCommand> script, std::optional<double> run_for,
           std::string out_dir, const Runtime& runtime);
 
   void on_time(Machine& machine) override;
+  // A recording takes every moment too, before the front-end paces it.
+  void set_recorder(recording::Recorder* recorder) { recorder_ = recorder; }
 
   // A wait-text that was never met before the run ended.
   bool waiting_for_text() const;
@@ -43,6 +49,7 @@ class Session : public Host {
   const Runtime& runtime_;
   RunStatus status_;
   std::vector<std::string> output_failures_;
+  recording::Recorder* recorder_ = nullptr;
 };
 
 }  // namespace cga

@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "runtime/graphics.h"
+#include "runtime/portable_math.h"
 
 namespace cga {
 
@@ -108,8 +109,8 @@ void draw_circle(float x, float y, float radius, Arg colour, Arg start, Arg end,
   const double from = normal_angle(std::fabs(static_cast<double>(first)));
   const double to = std::fabs(static_cast<double>(last)) >= kFullTurn ? kFullTurn : std::fabs(static_cast<double>(last));
   auto radius_to = [&](double angle) {
-    const int ex = cx + static_cast<int>(std::round(rx * std::cos(angle)));
-    const int ey = cy - static_cast<int>(std::round(ry * std::sin(angle)));
+    const int ex = cx + static_cast<int>(std::round(rx * portable::cos(angle)));
+    const int ey = cy - static_cast<int>(std::round(ry * portable::sin(angle)));
     draw_segment(canvas, cx, cy, ex, ey, c);
   };
   if (first < 0) radius_to(from);
@@ -119,7 +120,7 @@ void draw_circle(float x, float y, float radius, Arg colour, Arg start, Arg end,
   // squashed, so the ends fall at the same place whatever the aspect.
   auto on_arc = [&](int dx, int dy_up) {
     if (whole) return true;
-    const double angle = normal_angle(std::atan2(static_cast<double>(dy_up) * rx, static_cast<double>(dx) * ry));
+    const double angle = normal_angle(portable::atan2(static_cast<double>(dy_up) * rx, static_cast<double>(dx) * ry));
     return from <= to ? angle >= from && angle <= to : angle >= from || angle <= to;
   };
   quadrant(rx, ry, [&](int qx, int qy) {

@@ -44,7 +44,17 @@ std::string number_text(float value) {
   }
   // Digits before the point, counted from the first significant one: 0 for
   // .1 to 1, -1 for .01 to .1, so that seven significant digits remain.
-  const int integer_digits = static_cast<int>(std::floor(std::log10(rounded_magnitude))) + 1;
+  // Counted against powers of ten rather than with a logarithm, whose last
+  // bit differs between C libraries (.1 is the double that "%.6e" gives for
+  // it, and counts as a logarithm would count it).
+  int integer_digits = 1;
+  if (rounded_magnitude < 0.1) {
+    integer_digits = -1;
+  } else if (rounded_magnitude < 1) {
+    integer_digits = 0;
+  } else {
+    for (double power = 10; rounded_magnitude >= power && integer_digits < 8; power *= 10) ++integer_digits;
+  }
   std::snprintf(buffer, sizeof buffer, "%.*f", std::max(0, 7 - integer_digits), rounded);
   std::string text = trim_fraction(buffer);
   if (text.rfind("0.", 0) == 0) text.erase(0, 1);

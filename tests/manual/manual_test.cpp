@@ -42,7 +42,7 @@ TEST(Manual, EveryPartFilledFromTheTablesAndOptions) {
     EXPECT_NE(roff.find(section), std::string::npos) << section;
   // Options as roff, minus signs escaped; the build's own option is not shown.
   EXPECT_NE(roff.find("\\fB\\-\\-run\\-for\\fR \\fINUMBER\\fR"), std::string::npos) << roff;
-  EXPECT_NE(roff.find("\\fB\\-\\-frontend\\fR \\fIauto|window|terminal|headless\\fR"), std::string::npos);
+  EXPECT_NE(roff.find("\\fB\\-\\-frontend\\fR \\fIauto|window|terminal|headless|browser\\fR"), std::string::npos);
   EXPECT_EQ(roff.find("manual\\-page"), std::string::npos);
   for (const auto& entry : exit_status_table()) EXPECT_NE(roff.find("\\fB" + entry.status + "\\fR"), std::string::npos);
   for (const auto& entry : script_command_table()) {

@@ -16,6 +16,7 @@ import fcntl
 import os
 import pty
 import select
+import signal
 import shutil
 import struct
 import sys
@@ -89,10 +90,28 @@ class Run:
     def type(self, data):
         os.write(self.fd, data)
 
-    def reap(self):
-        if self.status is None:
-            _, status = os.waitpid(self.pid, 0)
-            self.status = os.waitstatus_to_exitcode(status)
+    def reap(self, seconds=20.0):
+        # A program that does not end is a failure, never a hung test.
+        until = time.monotonic() + seconds
+        while self.status is None:
+            pid, status = os.waitpid(self.pid, os.WNOHANG)
+            if pid != 0:
+                self.status = os.waitstatus_to_exitcode(status)
+            elif time.monotonic() > until:
+                os.kill(self.pid, signal.SIGKILL)
+                fail(f"the program did not end within {seconds:.0f} s")
+                seconds = 1e9
+            else:
+                # Keep reading, so that a full terminal never holds it up.
+                ready, _, _ = select.select([self.fd], [], [], 0.05)
+                try:
+                    data = os.read(self.fd, 65536) if ready else b""
+                except OSError:
+                    data = b""
+                if data:
+                    self.output += data
+                elif ready:
+                    time.sleep(0.05)
 
     def end(self):
         self.type(b"q")

@@ -1,7 +1,10 @@
 // The headless front-end: no picture, no sound, no keys of its own, and no
 // sleeping. Machine time runs as fast as the processor allows; the key
 // script and the dumps are everything.
+#include <optional>
+
 #include "runner/frontend.h"
+#include "runner/stop_signals.h"
 
 namespace cga {
 
@@ -9,11 +12,23 @@ namespace {
 
 class HeadlessFrontend : public Frontend {
  public:
-  void on_time(Machine&) override {}
+  explicit HeadlessFrontend(const Options& options) {
+    // A recording is ended cleanly on a signal, as in the window.
+    if (!options.record.empty()) signals_.emplace();
+  }
+
+  void on_time(Machine&) override {
+    if (signals_ && signals_->pending() != 0) throw RunStopped{RunStopped::Reason::signal, signals_->pending()};
+  }
+
+ private:
+  std::optional<StopSignals> signals_;
 };
 
 }  // namespace
 
-std::unique_ptr<Frontend> make_headless_frontend(const Options&) { return std::make_unique<HeadlessFrontend>(); }
+std::unique_ptr<Frontend> make_headless_frontend(const Options& options) {
+  return std::make_unique<HeadlessFrontend>(options);
+}
 
 }  // namespace cga

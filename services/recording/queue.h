@@ -1,0 +1,71 @@
+// A queue between two threads that holds at most `capacity` items of the
+// kinds that count (pictures); the rest (tones, the end) always fit. The
+// sender either waits for room or is told there is none; closing it wakes
+// both sides for good.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <optional>
+
+namespace cga::recording {
+
+template <typename T>
+class BoundedQueue {
+ public:
+  explicit BoundedQueue(size_t capacity) : capacity_(capacity) {}
+
+  // False when `counts` and the queue is full and `may_wait` is false, or
+  // once the queue is closed.
+  bool push(T&& item, bool counts, bool may_wait) {
+    std::unique_lock lock(mutex_);
+    if (counts && counted_ >= capacity_) {
+      if (!may_wait) return false;
+      changed_.wait(lock, [this] { return closed_ || counted_ < capacity_; });
+    }
+    if (closed_) return false;
+    if (counts) ++counted_;
+    items_.push_back({std::move(item), counts});
+    lock.unlock();
+    changed_.notify_all();
+    return true;
+  }
+
+  // The next item, waiting for one; empty once closed.
+  std::optional<T> pop() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return closed_ || !items_.empty(); });
+    if (items_.empty()) return std::nullopt;
+    Entry entry = std::move(items_.front());
+    items_.pop_front();
+    if (entry.counts) --counted_;
+    lock.unlock();
+    changed_.notify_all();
+    return std::move(entry.item);
+  }
+
+  // Drops what is queued; every push and pop from now on fails at once.
+  void close() {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    items_.clear();
+    counted_ = 0;
+    changed_.notify_all();
+  }
+
+ private:
+  struct Entry {
+    T item;
+    bool counts;
+  };
+  size_t capacity_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Entry> items_;
+  size_t counted_ = 0;
+  bool closed_ = false;
+};
+
+}  // namespace cga::recording

@@ -1,0 +1,32 @@
+// What a headless run shows, frame by frame, for comparing recordings with:
+// the runner's session with a front-end that keeps a hash of the picture at
+// each frame, taken where a recording takes it (the first moment of the frame).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "display/display.h"
+#include "runtime/program.h"
+
+namespace cga::test {
+
+struct HeadlessFrames {
+  std::vector<uint64_t> hashes;  // by frame number from 0
+  uint64_t end_us = 0;           // machine time at the end, or the last tone's end
+  Frame last;                    // the picture at the end
+};
+
+uint64_t picture_hash(const uint32_t* pixels, size_t count);
+HeadlessFrames headless_frames(const Program& program, const std::string& script, double run_for);
+uint64_t frame_start_us(uint64_t frame);
+
+// A program's executable in build/bin.
+std::string program_path(const std::string& program);
+// A program run by its executable in build/bin with `args`; its exit status.
+int run_binary(const std::string& program, const std::vector<std::string>& args);
+// The standard output of a shell command (ffprobe, ffmpeg).
+std::string command_output(const std::string& command);
+
+}  // namespace cga::test

@@ -1,0 +1,178 @@
+// Video recordings probed and decoded by FFmpeg's own tools and held against
+// the same headless run: frame rate, shape, length, the sound's onsets
+// against the tone log, and the lossless kind frame by frame.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "display/display.h"
+#include "frames.h"
+#include "support/run.h"
+#include "tumbrix/tumbrix.h"
+
+namespace cga {
+namespace {
+
+const char* kGame = R"(
+wait-text "<Q> to quit"
+key SPACE
+key SPACE
+wait-text "Score: 10 "
+wait 1.0
+key SPACE
+wait 0.6
+)";
+constexpr double kGameSeconds = 15.26;
+constexpr double kFrameSeconds = Machine::kFrameMicroseconds / 1e6;
+constexpr int kRate = 48000;
+
+double ratio(const std::string& text) {
+  const size_t slash = text.find_first_of("/:");
+  if (slash == std::string::npos) return std::stod(text);
+  const double below = std::stod(text.substr(slash + 1));
+  return below == 0 ? 0 : std::stod(text.substr(0, slash)) / below;
+}
+
+nlohmann::json probe(const std::string& path) {
+  const std::string out =
+      test::command_output("ffprobe -v error -print_format json -show_format -show_streams '" + path + "'");
+  if (out.empty()) return {};
+  return nlohmann::json::parse(out);
+}
+
+// Where the sound starts after 20 ms or more of silence, in seconds.
+std::vector<double> onsets(const std::string& path) {
+  const std::string pcm =
+      test::command_output("ffmpeg -v error -i '" + path + "' -vn -f s16le -ac 1 -ar 48000 -");
+  std::vector<double> out;
+  int quiet = kRate;
+  for (size_t i = 0; i + 1 < pcm.size(); i += 2) {
+    const auto v = static_cast<int16_t>(static_cast<uint8_t>(pcm[i]) | static_cast<uint8_t>(pcm[i + 1]) << 8);
+    if (std::abs(v) > 3000) {
+      if (quiet >= kRate / 50) out.push_back(static_cast<double>(i / 2) / kRate);
+      quiet = 0;
+    } else {
+      ++quiet;
+    }
+  }
+  return out;
+}
+
+// The starts of the tones in a tone log that follow `gap` seconds or more of silence.
+std::vector<double> tone_onsets(const std::string& log, double gap) {
+  std::istringstream in(log);
+  std::vector<double> out;
+  double start = 0, hertz = 0, length = 0, end = -1;
+  while (in >> start >> hertz >> length) {
+    if (start - end >= gap) out.push_back(start);
+    end = start + length;
+  }
+  return out;
+}
+
+bool near_one(double t, const std::vector<double>& times, double within) {
+  return std::any_of(times.begin(), times.end(), [&](double u) { return std::abs(t - u) <= within; });
+}
+
+struct Case {
+  const char* file;
+  std::vector<std::string> options;
+  const char* video;
+  const char* audio;
+  int height;
+  double aspect;  // of the picture shown
+  bool half;
+};
+
+TEST(VideoRecording, FrameRateShapeLengthAndSoundAreTheRunsOwn) {
+  const std::vector<Case> cases = {
+      {"game.mp4", {}, "h264", "aac", 240, 704.0 / 576, false},
+      {"game.webm", {}, "vp9", "opus", 240, 704.0 / 576, false},
+      {"game.mkv", {}, "ffv1", "flac", 240, 704.0 / 576, false},
+      {"half.mp4", {"--record-fps", "half"}, "h264", "aac", 240, 704.0 / 576, true},
+      {"shape.mp4", {"--record-shape", "4:3"}, "h264", "aac", 576, 704.0 / 576, false},
+  };
+  const test::HeadlessFrames headless = test::headless_frames(tumbrix::program, kGame, kGameSeconds);
+  const double machine_seconds = static_cast<double>(headless.end_us) / 1e6;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = test::fresh_folder() + "/" + c.file;
+    std::vector<std::string> args = {"--run-for", std::to_string(kGameSeconds), "--record", path};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const auto r = test::run(tumbrix::program, kGame, args);
+    ASSERT_EQ(r.status, 3) << r.err;
+    EXPECT_EQ(r.err, "");
+    const nlohmann::json info = probe(path);
+    ASSERT_TRUE(info.contains("streams")) << "ffprobe cannot read it";
+    const nlohmann::json* video = nullptr;
+    const nlohmann::json* audio = nullptr;
+    for (const auto& s : info["streams"]) (s["codec_type"] == "video" ? video : audio) = &s;
+    ASSERT_TRUE(video && audio);
+    EXPECT_EQ((*video)["codec_name"], c.video);
+    EXPECT_EQ((*video)["width"], 704);
+    EXPECT_EQ((*video)["height"], c.height);
+    const double rate = (c.half ? 0.5 : 1.0) / kFrameSeconds;
+    EXPECT_NEAR(ratio((*video)["r_frame_rate"].get<std::string>()), rate, rate * 0.001);
+    EXPECT_NEAR(ratio((*video)["display_aspect_ratio"].get<std::string>()), c.aspect, c.aspect * 0.01);
+    EXPECT_EQ((*audio)["codec_name"], c.audio);
+    EXPECT_EQ((*audio)["sample_rate"], std::to_string(kRate));
+    const double duration = std::stod(info["format"]["duration"].get<std::string>());
+    EXPECT_NEAR(duration, machine_seconds, kFrameSeconds * (c.half ? 2 : 1));
+    // Each tone after a silence starts the sound within a frame of its time,
+    // and the sound starts nowhere else. (A gap of 10 to 30 ms may or may
+    // not stay silent through an encoder's ringing.)
+    const std::vector<double> heard = onsets(path);
+    const std::vector<double> after_silence = tone_onsets(r.tones, 0.03);
+    const std::vector<double> after_any_gap = tone_onsets(r.tones, 0.01);
+    ASSERT_GT(after_silence.size(), 5u);
+    for (double t : after_silence) EXPECT_TRUE(near_one(t, heard, kFrameSeconds)) << "no sound at " << t;
+    for (double t : heard) EXPECT_TRUE(near_one(t, after_any_gap, kFrameSeconds)) << "a sound at " << t;
+  }
+}
+
+TEST(VideoRecording, LosslessFramesAreTheHeadlessFramesExactly) {
+  const std::string path = test::fresh_folder() + "/game.mkv";
+  const auto r = test::run(tumbrix::program, kGame, {"--run-for", std::to_string(kGameSeconds), "--record", path});
+  ASSERT_EQ(r.status, 3) << r.err;
+  const test::HeadlessFrames headless = test::headless_frames(tumbrix::program, kGame, kGameSeconds);
+  const std::string times = test::command_output(
+      "ffprobe -v error -select_streams v -show_entries frame=pts_time -of csv=p=0 '" + path + "'");
+  const std::string raw = test::command_output("ffmpeg -v error -i '" + path +
+                                               "' -map 0:v -fps_mode passthrough -f rawvideo -pix_fmt bgr0 -");
+  constexpr size_t kBytes = static_cast<size_t>(Frame::kWidth) * Frame::kHeight * 4;
+  std::istringstream lines(times);
+  size_t k = 0;
+  uint64_t changes = 0;
+  for (std::string line; std::getline(lines, line); ++k) {
+    ASSERT_GE(raw.size(), (k + 1) * kBytes);
+    // Matroska keeps milliseconds: the nearest frame time is the frame's.
+    const auto frame = static_cast<uint64_t>(std::llround(std::stod(line) / kFrameSeconds));
+    ASSERT_LT(frame, headless.hashes.size());
+    std::vector<uint32_t> pixels(kBytes / 4);
+    std::memcpy(pixels.data(), raw.data() + k * kBytes, kBytes);
+    EXPECT_EQ(test::picture_hash(pixels.data(), pixels.size()), headless.hashes[frame]) << "frame " << frame;
+  }
+  EXPECT_EQ(raw.size(), k * kBytes);
+  // Every change of the picture has a frame of its own.
+  for (size_t n = 1; n < headless.hashes.size(); ++n) changes += headless.hashes[n] != headless.hashes[n - 1];
+  EXPECT_GE(k, changes + 1);
+}
+
+TEST(VideoRecording, TheSameRunGivesTheSameLosslessFile) {
+  std::string bytes[2];
+  for (std::string& b : bytes) {
+    const std::string path = test::fresh_folder() + "/game.mkv";
+    const auto r = test::run(tumbrix::program, kGame, {"--run-for", std::to_string(kGameSeconds), "--record", path});
+    ASSERT_EQ(r.status, 3) << r.err;
+    b = test::read_file(path);
+  }
+  EXPECT_GT(bytes[0].size(), 10000u);
+  EXPECT_TRUE(bytes[0] == bytes[1]) << "the two recordings differ";
+}
+
+}  // namespace
+}  // namespace cga

@@ -1,0 +1,88 @@
+// Recording in a real window under Xvfb: the window paces the run at the
+// wall clock's speed while the recording is made beside it, and a signal
+// ends the run with the recording finished and playable.
+//
+// Skipped where Xvfb or xdotool is missing.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "desktop.h"
+#include "frames.h"
+#include "support/run.h"
+
+namespace cga {
+namespace {
+
+using test::desktop::Process;
+using test::desktop::shell;
+using test::desktop::wait_until;
+
+class WindowRecording : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"Xvfb", "xdotool", "ffprobe"})
+      if (!test::desktop::have_tool(tool)) GTEST_SKIP() << tool << " is not installed";
+    std::string why;
+    ASSERT_TRUE(display_.start(1280, 1024, why)) << why;
+    folder_ = test::fresh_folder();
+  }
+
+  std::unique_ptr<Process> start(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {test::program_path("tumbrix"), "--frontend", "window", "--scale", "1",
+                                     "--mute", "--out", folder_};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return std::make_unique<Process>(argv, std::vector<std::string>{"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"},
+                                     folder_ + "/stdout.txt", folder_ + "/stderr.txt");
+  }
+
+  std::string find_window() {
+    return shell("timeout 20 xdotool search --sync --onlyvisible --name '^TUMBRIX' 2>/dev/null | head -1").output;
+  }
+
+  double duration(const std::string& path) {
+    const std::string out = test::command_output("ffprobe -v error -print_format json -show_format '" + path + "'");
+    if (out.empty()) return -1;
+    const auto info = nlohmann::json::parse(out);
+    return info.contains("format") ? std::stod(info["format"]["duration"].get<std::string>()) : -1;
+  }
+
+  size_t files() const {
+    size_t n = 0;
+    for (auto it = std::filesystem::directory_iterator(folder_); it != std::filesystem::directory_iterator(); ++it)
+      if (it->path().extension() != ".txt") ++n;
+    return n;
+  }
+
+  test::desktop::VirtualDisplay display_;
+  std::string folder_;
+};
+
+TEST_F(WindowRecording, ASignalFinishesTheRecording) {
+  for (const char* name : {"game.mp4", "game.gif"}) {
+    SCOPED_TRACE(name);
+    const std::string path = folder_ + "/" + name;
+    auto window = start({"--record", path});
+    ASSERT_FALSE(find_window().empty()) << test::read_file(folder_ + "/stderr.txt");
+    // About two seconds of the title, at the wall clock's pace.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_FALSE(std::filesystem::exists(path)) << "not under its name before it is complete";
+    kill(window->pid(), SIGTERM);
+    const auto status = window->wait(20);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 128 + SIGTERM);
+    const double seconds = duration(path);
+    EXPECT_GT(seconds, 0.5);  // of the two, less the window's start
+    EXPECT_LT(seconds, 10);
+    EXPECT_EQ(test::read_file(folder_ + "/stderr.txt"), "");
+    std::filesystem::remove(path);
+    EXPECT_EQ(files(), 0u) << "no temporary is left";
+  }
+}
+
+}  // namespace
+}  // namespace cga
