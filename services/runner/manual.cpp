@@ -137,7 +137,10 @@ std::string frontends_section() {
          ".TP\n" + bold("headless") + "\n" +
          roff("No one watches: machine time runs as fast as the processor allows, the run stops after "
               "--run-for seconds of machine time (600 unless given), and with no dump option the last "
-              "screen's text is printed on standard output. For key scripts, tests and pictures.") + "\n";
+              "screen's text is printed on standard output. For key scripts, tests and pictures.") + "\n"
+         ".TP\n" + bold("browser") + "\n" +
+         roff("Only in the pages of the web build, where the programs run in the browser; these "
+              "programs refuse it.") + "\n";
 }
 
 std::string script_section() {

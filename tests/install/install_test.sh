@@ -50,7 +50,7 @@ expected_files() {
   echo share/doc/cga-programs/README.md
   echo share/doc/cga-programs/copyright
   echo share/doc/cga-programs/changelog.gz
-  (cd "$source" && find docs -maxdepth 1 -type f \( -name '*.md' -o -name '*.png' -o -name '*.keys' \)) |
+  (cd "$source" && find docs -maxdepth 1 -type f \( -name '*.md' -o -name '*.png' -o -name '*.gif' -o -name '*.keys' \)) |
     sed 's|^|share/doc/cga-programs/|'
 }
 expected_files | sort > "$scratch/expected"
