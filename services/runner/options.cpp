@@ -30,6 +30,10 @@ const CLI::Validator kRecordName(
       const size_t dot = text.rfind('.');
       std::string ext = dot == std::string::npos ? "" : text.substr(dot);
       for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+#ifndef CGA_HAVE_RECORDING
+      // The web build has neither giflib nor FFmpeg.
+      return "this build records nothing (the native programs do): '" + text + "'";
+#endif
       if (ext == ".gif" || ext == ".mp4" || ext == ".mkv" || ext == ".webm") return {};
       return "'" + text + "' must end in .gif, .mp4, .mkv or .webm";
     },

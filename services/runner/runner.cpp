@@ -7,7 +7,9 @@
 #include <iostream>
 
 #include "output/printable.h"
+#ifdef CGA_HAVE_RECORDING
 #include "recording/recorder.h"
+#endif
 #include "runner/dumps.h"
 #include "runner/frontend.h"
 #include "runner/options.h"
@@ -114,6 +116,7 @@ bool write_dumps(const Options& o, const Machine& machine, const Runtime& runtim
   return all;
 }
 
+#ifdef CGA_HAVE_RECORDING
 // The recording that --record asks for, started with the run. One that
 // cannot start is reported at the end; the run goes on either way.
 std::unique_ptr<recording::Recorder> start_recording(const Options& o, FrontendKind kind, Machine& machine,
@@ -135,6 +138,8 @@ std::unique_ptr<recording::Recorder> start_recording(const Options& o, FrontendK
     return nullptr;
   }
 }
+
+#endif
 
 }  // namespace
 
@@ -184,8 +189,10 @@ int run_program(const Program& program, int argc, char** argv) {
   ToneFiles tone_files(options, machine.speaker());
   Session session(*frontend, std::move(script), options.run_for, options.out_dir, runtime);
   std::string record_report;
+#ifdef CGA_HAVE_RECORDING
   std::unique_ptr<recording::Recorder> recorder = start_recording(options, kind, machine, record_report);
   session.set_recorder(recorder.get());
+#endif
   machine.set_host(&session);
 
   int status = kExitEnded;
@@ -216,6 +223,7 @@ int run_program(const Program& program, int argc, char** argv) {
     runtime.show_report(end.report);
   }
   machine.set_host(nullptr);
+#ifdef CGA_HAVE_RECORDING
   session.set_recorder(nullptr);
   if (recorder) {
     record_report = recorder->finish(machine);
@@ -224,6 +232,7 @@ int run_program(const Program& program, int argc, char** argv) {
                 << " frames were taken a frame or more late\n";
     recorder.reset();
   }
+#endif
   if (status != kExitFailed && session.waiting_for_text()) status = kExitWaitText;
   if (!end.report.empty()) std::cerr << lower << ": " << printable(end.report) << "\n";
 

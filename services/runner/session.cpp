@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "display/display.h"
+#ifdef CGA_HAVE_RECORDING
 #include "recording/recorder.h"
+#endif
 
 namespace cga {
 
@@ -15,7 +17,9 @@ Session::Session(Frontend& frontend, std::vector<ScriptCommand> script, std::opt
 
 void Session::on_time(Machine& machine) {
   play_script(machine);
+#ifdef CGA_HAVE_RECORDING
   if (recorder_ != nullptr) recorder_->on_time(machine);
+#endif
   frontend_.on_time(machine);
   if (stop_us_ && machine.now_us() >= *stop_us_) throw RunStopped{RunStopped::Reason::run_for};
 }

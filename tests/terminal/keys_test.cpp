@@ -127,6 +127,9 @@ TEST(TerminalKeys, OverlongAndUnterminatedSequencesNeverLockTheReader) {
       {"an unterminated device control string", "\x1bP" + std::string(5000, 'q')},
       {"an unterminated operating system command", "\x1b]2;" + std::string(5000, 'x')},
       {"ten thousand escapes", std::string(10000, '\x1b')},
+      // libtermkey itself crashes on this one: only key-shaped sequences reach it.
+      {"a CSI with intermediates and blanks", "\x1b[000$000000000000 000000P\x1b" "05534"},
+      {"a mouse report with nothing asked", "\x1b[M !!\x1b[<0;1;1M"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

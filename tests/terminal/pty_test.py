@@ -10,7 +10,8 @@ answers them itself, so it cannot stand for a terminal that does not).
   late answers never reach the program as keys;
 - an explicit --terminal-graphics sixel that the terminal does not confirm
   draws symbols, with one line at the end saying so;
-- with SDL's disk audio driver the sound file holds the tones of the tone log.
+- with SDL's disk audio driver the sound file holds the tones of the tone log;
+- with no audio device the bell rings for tones, at most four times a second.
 """
 import fcntl
 import os
@@ -207,6 +208,19 @@ try:
                 fail(f"the tone of {hertz} Hz at {start} s sounds at {got:.1f} Hz")
 finally:
     shutil.rmtree(folder)
+
+# --- no audio device (over SSH): each tone's start rings the bell, at most
+# four times a second; --mute silences the bell too
+for args, most, least in (([], 2, 2), (["--mute"], 0, 0)):
+    run = Run(b"\x1b[?62;22c", args, {"SDL_AUDIODRIVER": "no-such-driver"})
+    run.wait_text("Press keys")
+    start = len(run.output)
+    run.type(b"t")  # three tones at 0, 0.16 and 0.27 s: the second is too soon
+    run.pump(1.2)
+    rings = run.output[start:].count(b"\x07")
+    if not least <= rings <= most:
+        fail(f"{rings} rings of the bell for three tones in 0.55 s with {args or 'no options'}")
+    run.end()
 
 if failures:
     print(len(failures), "failure(s)")

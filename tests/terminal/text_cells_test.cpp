@@ -4,6 +4,7 @@
 
 #include "display/display.h"
 #include "frontends/terminal/layout.h"
+#include "frontends/terminal/painter.h"
 #include "frontends/terminal/text_cells.h"
 
 namespace cga::terminal {
@@ -168,6 +169,43 @@ TEST(TerminalTextCells, OnlyTheStandardGeometriesAreText) {
   VideoAdapter mismatched = v;  // 80 columns asked of the 40-column clock
   mismatched.mode_control &= static_cast<uint8_t>(~mode_bits::hires_text);
   EXPECT_FALSE(standard_text_screen(mismatched));
+}
+
+}  // namespace
+}  // namespace cga::terminal
+
+namespace cga::terminal {
+namespace {
+
+// Where the terminal draws DEC double-width lines, a 40-column screen keeps
+// the monitor's shape with its letters unspaced: each row a double-width
+// line of the 40 cells, centred in double-width cells.
+TEST(TerminalTextCells, FortyColumnsAsDoubleWidthLinesWhereTheTerminalHasThem) {
+  VideoAdapter v;
+  v.reset();
+  v.load_mode(VideoMode::text40);
+  const std::string word = "Tumbrix";
+  for (size_t i = 0; i < word.size(); ++i) put(v, 0, static_cast<int>(i), static_cast<uint8_t>(word[i]), 0x07, 40);
+  TerminalSize terminal{100, 30, 0, 0};
+  terminal.double_width_lines = true;
+  const Layout layout = plan_layout({true, 40, 25}, terminal);
+  ASSERT_TRUE(layout.double_width);
+  EXPECT_TRUE(layout.frame_sides) << "50 double-width cells leave room for the frame";
+  EXPECT_EQ(layout.left, 5);
+  CursorPlace cursor;
+  const Grid grid = place_text(text_view(v, 0), layout, 100, 30, cursor);
+  EXPECT_TRUE(grid.double_width(1));
+  EXPECT_EQ(grid.row_width(1), 50);
+  EXPECT_EQ(grid.at(1, 5).glyph, U'T');
+  EXPECT_EQ(grid.at(1, 6).glyph, U'u');
+
+  Painter painter;
+  const std::string out = painter.paint(grid, cursor);
+  EXPECT_NE(out.find("\x1b[2;1H\x1b#6"), std::string::npos) << "the row is made a double-width line";
+  EXPECT_NE(out.find("Tumbrix"), std::string::npos) << "its letters one after another";
+  EXPECT_NE(grid_lines(grid).find("\x1b#6"), std::string::npos) << "and so in the last screen too";
+  terminal.double_width_lines = false;
+  EXPECT_FALSE(plan_layout({true, 40, 25}, terminal).double_width);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 # colours, and the shell shows how the terminal was left.
 set -u
 unset TMUX  # a tmux of our own, even when the tests run inside one
+unset XTERM_VERSION  # inside tmux, whatever terminal runs the tests
 program=$1
 bin=$(dirname "$program")/../bin  # the programs themselves, for the common sizes
 socket="cga-terminal-test-$$"
@@ -220,6 +221,13 @@ pane | grep -q "Plonted into Screen 2" || fail "PLONT's title is not text: $(pan
 [ "$(pane | grep -c "Press space bar to continue...")" = 1 ] || fail "PLONT's prompt is not on a row of its own"
 tm send-keys -t t Space
 wait_for "Press space bar to continue..."
+run_at 80x24 grommelwick "Enter Message ?"
+tm send-keys -t t -l "Hi"
+tm send-keys -t t Enter
+wait_for "Magnification ?"
+run_at 80x24 palavis "Back =  0"
+wait_for "Fore =  2"
+wait_for "Press any key to quit!"
 tm kill-server 2>/dev/null
 
 if [ "$failures" -ne 0 ]; then

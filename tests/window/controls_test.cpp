@@ -34,6 +34,14 @@ std::string binary_dir() {
   return dir != nullptr ? dir : ".";
 }
 
+// Under the sanitizers the program runs several times slower: as fast as it
+// goes may then be below 4x. The top speeds are timed in the plain build.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSlowBuild = true;
+#else
+constexpr bool kSlowBuild = false;
+#endif
+
 void pause_for(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
 struct Geometry {
@@ -296,9 +304,11 @@ TEST_F(Controls, SpeedStepsAndFastForward) {
   xdotool("key ctrl+F12");
   EXPECT_TRUE(runs_at(2.0, 0.1, measured)) << measured;
   xdotool("key ctrl+F12");
-  EXPECT_TRUE(runs_at(4.0, 0.1, measured)) << measured;
-  xdotool("key ctrl+F12 ctrl+F12");  // 8x, then as fast as it goes
-  EXPECT_GT(rate(1.5), 9.0);
+  if (!kSlowBuild) EXPECT_TRUE(runs_at(4.0, 0.1, measured)) << measured;
+  xdotool("key ctrl+F12");
+  if (!kSlowBuild) EXPECT_TRUE(runs_at(8.0, 0.1, measured)) << measured;
+  xdotool("key ctrl+F12");  // as fast as it goes
+  EXPECT_GT(rate(1.5), kSlowBuild ? 2.0 : 9.0);
   xdotool("key ctrl+F11 ctrl+F11 ctrl+F11 ctrl+F11");  // 8x, 4x, 2x, 1x
   EXPECT_TRUE(runs_at(1.0, 0.1, measured)) << measured;
   // Held, as fast as it goes; let go, the speed before.
@@ -309,7 +319,7 @@ TEST_F(Controls, SpeedStepsAndFastForward) {
   xdotool("keyup F12 keyup shift");
   const long after = machine_ms();
   const double held_ms = std::chrono::duration<double, std::milli>(Clock::now() - wall).count();
-  EXPECT_GT(static_cast<double>(after - before), 3 * held_ms);
+  EXPECT_GT(static_cast<double>(after - before), (kSlowBuild ? 2 : 3) * held_ms);
   EXPECT_TRUE(runs_at(1.0, 0.1, measured)) << measured;
   finish(*window, id);
 }

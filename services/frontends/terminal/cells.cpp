@@ -6,7 +6,8 @@ namespace cga::terminal {
 
 Grid::Grid(int width, int height, Cell fill)
     : width_(std::max(width, 0)), height_(std::max(height, 0)),
-      cells_(static_cast<size_t>(width_) * static_cast<size_t>(height_), fill) {}
+      cells_(static_cast<size_t>(width_) * static_cast<size_t>(height_), fill),
+      double_width_(static_cast<size_t>(height_), 0) {}
 
 void Grid::place(const Grid& other, int row, int column) {
   for (int r = 0; r < other.height(); ++r) {

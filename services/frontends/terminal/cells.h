@@ -40,6 +40,12 @@ class Grid {
   void place(const Grid& other, int row, int column);
   // Writes plain ASCII text from (row, column), clipped at the right edge.
   void put_text(int row, int column, std::string_view text, uint32_t fg, uint32_t bg);
+  // A row drawn as a DEC double-width line: only its first width() / 2
+  // cells show, each two terminal columns wide.
+  void set_double_width(int row, bool on) { double_width_[static_cast<size_t>(row)] = on; }
+  bool double_width(int row) const { return double_width_[static_cast<size_t>(row)] != 0; }
+  // The cells a row shows.
+  int row_width(int row) const { return double_width(row) ? width_ / 2 : width_; }
 
   friend bool operator==(const Grid&, const Grid&) = default;
 
@@ -50,6 +56,7 @@ class Grid {
   int width_ = 0;
   int height_ = 0;
   std::vector<Cell> cells_;
+  std::vector<uint8_t> double_width_;
 };
 
 }  // namespace cga::terminal

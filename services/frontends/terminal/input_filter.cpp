@@ -23,6 +23,33 @@ std::vector<int> numbers(std::string_view text) {
   return out;
 }
 
+// The control sequences that keys send: CSI with up to four numbers and a
+// final byte of the cursor, editing or function keys (CSI 1;5A, CSI 15~,
+// CSI 27;5;9~, CSI Z).
+bool key_shaped(std::string_view params, char final_byte) {
+  constexpr std::string_view kFinals = "ABCDEFHPQRSZ~u";
+  if (kFinals.find(final_byte) == std::string_view::npos || params.size() > 12) return false;
+  int separators = 0;
+  for (const char c : params) {
+    if (c == ';') ++separators;
+    else if (c < '0' || c > '9') return false;
+  }
+  return separators <= 3;
+}
+
+// A whole UTF-8 sequence: not overlong, not a surrogate, not past U+10FFFF,
+// and not a C1 control (U+0080 to U+009F).
+bool valid_utf8(std::string_view bytes) {
+  const auto b = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  char32_t cp = 0;
+  if (bytes.size() == 2) cp = (b(0) & 0x1Fu) << 6 | (b(1) & 0x3Fu);
+  else if (bytes.size() == 3) cp = (b(0) & 0x0Fu) << 12 | (b(1) & 0x3Fu) << 6 | (b(2) & 0x3Fu);
+  else if (bytes.size() == 4) cp = (b(0) & 0x07u) << 18 | (b(1) & 0x3Fu) << 12 | (b(2) & 0x3Fu) << 6 | (b(3) & 0x3Fu);
+  else return false;
+  const char32_t least = bytes.size() == 2 ? 0xA0 : bytes.size() == 3 ? 0x800 : 0x10000;
+  return cp >= least && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+}
+
 }  // namespace
 
 bool TerminalReplies::sixel() const {
@@ -35,7 +62,7 @@ void InputFilter::feed(std::string_view bytes, Clock::time_point now, std::strin
     if (byte == kCtrlC) {
       // Never part of a sequence: whatever was held is given up.
       interrupt_ = true;
-      if (state_ == State::escape) keys += kEsc;
+      if (state_ == State::escape) keys += kEscKey;
       state_ = State::ground;
       held_.clear();
       continue;
@@ -54,9 +81,16 @@ void InputFilter::feed(std::string_view bytes, Clock::time_point now, std::strin
           state_ = State::string;
           held_.assign(1, byte);
         } else if (byte == kEsc) {
-          keys += kEsc;  // Esc, then perhaps a sequence
+          keys += kEscKey;  // Esc, then perhaps a sequence
+        } else if (byte == 'O') {
+          state_ = State::ss3;
+        } else if (u >= 0x80) {
+          // Esc, then a character beyond ASCII: two keys.
+          keys += kEscKey;
+          state_ = State::ground;
+          ground_byte(byte, keys);
         } else {
-          // Alt+key, or an SS3 sequence (Esc O x): termkey reads those.
+          // Alt+key: termkey reads the pair.
           keys += kEsc;
           keys += byte;
           state_ = State::ground;
@@ -84,6 +118,16 @@ void InputFilter::feed(std::string_view bytes, Clock::time_point now, std::strin
         else if (u < 0x20 || u == 0x7F) {
           state_ = State::ground;
           ground_byte(byte, keys);
+        }
+        break;
+      case State::ss3:
+        // The keypad and F1-F4 in the application modes: Esc O and a letter.
+        state_ = State::ground;
+        if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z')) {
+          keys += "\x1bO";
+          keys += byte;
+        } else if (u < 0x20 || u >= 0x7F) {
+          ground_byte(byte, keys);  // Alt+O cut short: the byte anew
         }
         break;
       case State::string:
@@ -115,11 +159,29 @@ void InputFilter::feed(std::string_view bytes, Clock::time_point now, std::strin
 }
 
 void InputFilter::ground_byte(char byte, std::string& keys) {
+  const auto u = static_cast<unsigned char>(byte);
+  if (utf8_needed_ > 0) {
+    if (u >= 0x80 && u <= 0xBF) {
+      utf8_ += byte;
+      if (--utf8_needed_ == 0) {
+        if (valid_utf8(utf8_)) keys += utf8_;
+        utf8_.clear();
+      }
+      return;
+    }
+    utf8_.clear();  // cut short: dropped, and this byte taken anew
+    utf8_needed_ = 0;
+  }
   if (byte == kEsc) {
     state_ = State::escape;
     held_.clear();
-  } else {
+  } else if (u < 0x80) {
     keys += byte;
+  } else if (u >= 0xC2 && u <= 0xF4) {
+    // Only whole, valid UTF-8 goes on: libtermkey reads a stray byte from
+    // 0x80 to 0x9F as an 8-bit control, and has crashed on what followed.
+    utf8_.assign(1, byte);
+    utf8_needed_ = u <= 0xDF ? 1 : u <= 0xEF ? 2 : 3;
   }
 }
 
@@ -137,11 +199,11 @@ void InputFilter::finish_csi(char final_byte, std::string& keys) {
       replies_.cell_height = n[1];
       replies_.cell_width = n[2];
     }
-  } else if (final_byte == 'c' || final_byte == 't' || final_byte == 'y' || final_byte == 'n') {
-    // Other reports (secondary attributes, modes, status): no key sends these either.
-  } else {
+  } else if (key_shaped(params, final_byte)) {
     keys += held_;
   }
+  // Anything else (other reports, mouse reports, malformed sequences) is
+  // dropped: no key sends it, and libtermkey is not to be trusted with it.
   held_.clear();
 }
 
@@ -158,11 +220,10 @@ void InputFilter::finish_string() {
 
 void InputFilter::settle(Clock::time_point now, std::string& keys) {
   if (state_ == State::ground || now - held_since_ < kPause) return;
-  switch (state_) {
-    case State::escape: keys += kEsc; break;
-    case State::csi: keys += held_; break;
-    default: break;  // an overlong sequence or a string: dropped
-  }
+  // A lone Esc is the Esc key. A sequence cut short (Alt+[ gives one too)
+  // is dropped: libtermkey, forced to read one, has crashed on it.
+  if (state_ == State::escape) keys += kEscKey;
+  if (state_ == State::ss3) keys += "\x1bO";  // Alt+O
   state_ = State::ground;
   held_.clear();
 }

@@ -3,8 +3,9 @@
 // the kitty graphics reply, the cell size) are taken out wherever they come,
 // early, late or mixed with typing; strings (DCS, OSC, APC, PM, SOS) are
 // dropped whole; a control sequence longer than any key's is dropped; and
-// Ctrl+C is seen at once, whatever state a sequence is in. What is left is
-// keys, in pieces small enough for libtermkey's buffer, so that no byte
+// Ctrl+C is seen at once, whatever state a sequence is in; only whole,
+// valid UTF-8 and whole sequences of the shapes keys send pass. What is left
+// is keys, each complete, in pieces small enough for libtermkey's buffer, so that no byte
 // stream can fill it and stop keys for good.
 #pragma once
 
@@ -36,11 +37,15 @@ class InputFilter {
   // terminal sends a sequence in one write, a person types after a pause.
   // It is also how long a lone Esc waits to be told from a sequence.
   static constexpr auto kPause = std::chrono::milliseconds(50);
+  // Stands in the keys for the Esc key on its own (a byte that valid UTF-8
+  // never holds): libtermkey is never given a lone Esc that a later byte
+  // could join to a sequence of its own making.
+  static constexpr char kEscKey = '\xff';
 
   // Takes bytes read at `now`; key bytes are appended to `keys`.
   void feed(std::string_view bytes, Clock::time_point now, std::string& keys);
-  // Gives up a sequence held since before `now - kPause`: a CSI cut short
-  // goes on as keys (termkey decides them), a string is dropped.
+  // Gives up a sequence held since before `now - kPause`: a lone Esc goes
+  // on as the Esc key; a sequence or string cut short is dropped.
   void settle(Clock::time_point now, std::string& keys);
   // When the held sequence will be settled, if one is held.
   std::optional<Clock::time_point> settle_at() const;
@@ -50,13 +55,15 @@ class InputFilter {
   const TerminalReplies& replies() const { return replies_; }
 
  private:
-  enum class State { ground, escape, csi, csi_overlong, string, string_escape };
+  enum class State { ground, escape, csi, csi_overlong, ss3, string, string_escape };
   void ground_byte(char byte, std::string& keys);
   void finish_csi(char final_byte, std::string& keys);
   void finish_string();
 
   State state_ = State::ground;
   std::string held_;  // the sequence (or string content) so far
+  std::string utf8_;  // a character's UTF-8 bytes so far
+  int utf8_needed_ = 0;
   Clock::time_point held_since_{};
   bool interrupt_ = false;
   TerminalReplies replies_;

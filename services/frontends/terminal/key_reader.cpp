@@ -43,47 +43,38 @@ void KeyReader::read_available(Clock::time_point now) {
   else if (n == 0 || (errno != EAGAIN && errno != EINTR && errno != EWOULDBLOCK)) closed_ = true;
 }
 
-std::optional<KeyReader::Clock::time_point> KeyReader::decide_at() const {
-  const auto held = filter_.settle_at();
-  if (held && decide_at_) return std::min(*held, *decide_at_);
-  return held ? held : decide_at_;
-}
+std::optional<KeyReader::Clock::time_point> KeyReader::decide_at() const { return filter_.settle_at(); }
 
 std::vector<KeyAction> KeyReader::take(bool readable, Clock::time_point now) {
   std::vector<KeyAction> out;
   if (readable) read_available(now);
-  const size_t before = pending_.size();
   filter_.settle(now, pending_);
-  // Bytes of a sequence given up by the filter are decided at once.
-  bool force = pending_.size() != before;
-  if (!pending_.empty()) decide_at_.reset();  // more bytes: whatever waited may now be complete
-  for (;;) {
-    if (!pending_.empty()) {
-      const size_t room = termkey_get_buffer_remaining(termkey_);
-      const size_t n = std::min(room, pending_.size());
-      termkey_push_bytes(termkey_, pending_.data(), n);
-      pending_.erase(0, n);
+  const auto keep = [&](const TermKeyKey& key) {
+    const KeyAction action = translate_key(key);
+    if (action.kind != KeyAction::Kind::none) out.push_back(action);
+  };
+  // The filter passes only whole keys, so libtermkey never has to wait for
+  // the rest of one: everything it holds is decided at once. Each pass
+  // takes at least one byte, so this ends.
+  while (!pending_.empty()) {
+    if (pending_.front() == InputFilter::kEscKey) {
+      pending_.erase(0, 1);
+      TermKeyKey esc{};
+      esc.type = TERMKEY_TYPE_KEYSYM;
+      esc.code.sym = TERMKEY_SYM_ESCAPE;
+      keep(esc);
+      continue;
     }
-    TermKeyKey key{};
-    TermKeyResult result = termkey_getkey(termkey_, &key);
-    if (result == TERMKEY_RES_AGAIN) {
-      if (!pending_.empty()) {
-        // libtermkey's buffer holds a sequence it cannot finish: decide it.
-        result = termkey_getkey_force(termkey_, &key);
-      } else {
-        if (!decide_at_) decide_at_ = now + std::chrono::milliseconds(termkey_get_waittime(termkey_));
-        if (now < *decide_at_ && !force) break;
-        result = termkey_getkey_force(termkey_, &key);
-        decide_at_.reset();
-      }
-    }
-    if (result == TERMKEY_RES_AGAIN) break;  // even forced, nothing yet: wait for more
-    if (result == TERMKEY_RES_NONE && pending_.empty()) break;
-    if (result == TERMKEY_RES_KEY) {
-      const KeyAction action = translate_key(key);
-      if (action.kind != KeyAction::Kind::none) out.push_back(action);
-    } else if (result != TERMKEY_RES_NONE) {
-      break;
+    const size_t lone_esc = pending_.find(InputFilter::kEscKey);
+    const size_t run = lone_esc == std::string::npos ? pending_.size() : lone_esc;
+    const size_t n = std::min(run, std::max<size_t>(termkey_get_buffer_remaining(termkey_), 1));
+    termkey_push_bytes(termkey_, pending_.data(), n);
+    pending_.erase(0, n);
+    for (int guard = 0; guard < 1024; ++guard) {
+      TermKeyKey key{};
+      const TermKeyResult result = termkey_getkey_force(termkey_, &key);
+      if (result != TERMKEY_RES_KEY) break;
+      keep(key);
     }
   }
   if (filter_.take_interrupt()) out.push_back({KeyAction::Kind::stop, {}});

@@ -1,6 +1,6 @@
-// Reads keys from the terminal without ever blocking, through libtermkey:
-// it tells a lone Esc from the start of a key's escape sequence by waiting
-// a short time for the rest to arrive. The bytes pass the input filter first,
+// Reads keys from the terminal without ever blocking, through libtermkey.
+// The bytes pass the input filter first, which tells a lone Esc from the
+// start of a key's escape sequence by waiting a short time for the rest,
 // so the terminal's replies never become keys and no byte stream, however
 // long or malformed, can stop the keys after it (Ctrl+C above all).
 #pragma once
@@ -50,7 +50,6 @@ class KeyReader {
   int fd_ = -1;
   InputFilter filter_;
   std::string pending_;  // key bytes not yet given to libtermkey
-  std::optional<Clock::time_point> decide_at_;
   bool closed_ = false;
 };
 

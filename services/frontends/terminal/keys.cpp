@@ -1,5 +1,7 @@
 #include "frontends/terminal/keys.h"
 
+#include <cstring>
+
 #include "display/cp437.h"
 #include "machine/pc_keys.h"
 
@@ -113,7 +115,14 @@ KeyAction translate_key(const TermKeyKey& key) {
       if (alt) return with_alt(cp);
       return character(cp);
     }
-    case TERMKEY_TYPE_KEYSYM: return symbol(key.code.sym, key.modifiers);
+    case TERMKEY_TYPE_KEYSYM: {
+      // libtermkey has been seen to hand back a key whose symbol it never
+      // set, on malformed input: only a symbol it knows is read as one.
+      int sym = 0;
+      std::memcpy(&sym, &key.code.sym, sizeof sym);
+      if (sym < 0 || sym >= TERMKEY_N_SYMS) return {};
+      return symbol(static_cast<TermKeySym>(sym), key.modifiers);
+    }
     case TERMKEY_TYPE_FUNCTION: return function(key.code.number, key.modifiers);
     default: return {};
   }

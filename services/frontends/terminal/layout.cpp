@@ -27,12 +27,14 @@ Layout plan_layout(const ScreenShape& screen, const TerminalSize& terminal, bool
   if (screen.text) {
     if (columns >= screen.columns && rows >= screen.rows - 1) {
       out.text = true;
-      out.frame_sides = columns >= screen.columns + 2;
+      out.double_width = screen.columns == 40 && terminal.double_width_lines && columns >= 80;
+      const int room = out.double_width ? columns / 2 : columns;
+      out.frame_sides = room >= screen.columns + 2;
       out.frame_ends = rows >= screen.rows + 2;
       out.shown_rows = std::min(rows, screen.rows);
       out.first_row = out.shown_rows < screen.rows && bottom_rows ? screen.rows - out.shown_rows : 0;
       const int width = screen.columns + (out.frame_sides ? 2 : 0);
-      out.left = (columns - width) / 2 + (out.frame_sides ? 1 : 0);
+      out.left = (room - width) / 2 + (out.frame_sides ? 1 : 0);
       out.top = out.frame_ends ? 1 : 0;
       return out;
     }

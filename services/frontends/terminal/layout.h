@@ -15,6 +15,7 @@ struct TerminalSize {
   int rows = 24;
   int cell_width = 0;  // pixels; 0 where the terminal has not told
   int cell_height = 0;
+  bool double_width_lines = false;  // DEC double-width lines (ESC # 6) are drawn
   friend bool operator==(const TerminalSize&, const TerminalSize&) = default;
 };
 
@@ -32,6 +33,9 @@ struct Layout {
   int top = 0, left = 0;
   int first_row = 0, shown_rows = 0;
   bool frame_sides = false, frame_ends = false;
+  // Every row a DEC double-width line: a 40-column screen in the monitor's
+  // shape, its letters unspaced; `left` then counts double-width cells.
+  bool double_width = false;
   // A picture: its place and size in cells (0 when nothing fits).
   int picture_row = 0, picture_column = 0;
   int picture_columns = 0, picture_rows = 0;

@@ -62,15 +62,25 @@ std::string Painter::paint(const Grid& grid, const CursorPlace& cursor) {
   int at_column = -1;
   Pen pen;
   for (int row = 0; row < grid.height(); ++row) {
-    for (int column = 0; column < grid.width(); ++column) {
+    // A row that becomes (or stops being) a double-width line is set so,
+    // then drawn whole.
+    const bool line_changed = full ? grid.double_width(row) : grid.double_width(row) != shown_.double_width(row);
+    if (line_changed) {
+      if (out.empty()) out += "\x1b[?25l";
+      append_move(out, row, 0);
+      out += grid.double_width(row) ? "\x1b#6" : "\x1b#5";
+      at_row = at_column = -1;
+    }
+    const int width = grid.row_width(row);
+    for (int column = 0; column < width; ++column) {
       const Cell& cell = grid.at(row, column);
-      if (!full && cell == shown_.at(row, column)) continue;
+      if (!full && !line_changed && cell == shown_.at(row, column)) continue;
       if (out.empty()) out += "\x1b[?25l";  // no cursor flicker while drawing
       if (row != at_row || column != at_column) append_move(out, row, column);
       pen.write(out, cell);
       at_row = row;
       // After the last column the terminal waits to wrap: its place is not known.
-      at_column = column + 1 < grid.width() ? column + 1 : -1;
+      at_column = column + 1 < width ? column + 1 : -1;
     }
   }
 
@@ -95,7 +105,8 @@ std::string grid_lines(const Grid& grid) {
   std::string out;
   for (int row = 0; row < grid.height(); ++row) {
     Pen pen;
-    for (int column = 0; column < grid.width(); ++column) {
+    if (grid.double_width(row)) out += "\x1b#6";
+    for (int column = 0; column < grid.row_width(row); ++column) {
       const Cell& cell = grid.at(row, column);
       pen.write(out, cell);
     }

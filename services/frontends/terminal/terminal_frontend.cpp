@@ -92,6 +92,10 @@ TerminalFrontend::TerminalFrontend(const Options& options, const std::string& ti
       pacer_(options.speed),
       size_(tty_.size()) {
   ask_terminal();
+  // DEC double-width lines: xterm draws them (it says so in its own
+  // variable); tmux and screen inside it do not, and no terminal tells.
+  size_.double_width_lines = std::getenv("XTERM_VERSION") != nullptr && std::getenv("TMUX") == nullptr &&
+                             std::getenv("STY") == nullptr;
   const GraphicsChoice choice = choose_graphics(options.terminal_graphics, keys_.replies());
   graphics_notice_ = choice.notice;
   picture_ = std::make_unique<Picture>(choice.mode);
@@ -151,6 +155,7 @@ void TerminalFrontend::check_signals() {
   }
   if (signals::take_resize()) {
     const TerminalSize now = tty_.size();
+    painter_.forget();
     size_.columns = now.columns;
     size_.rows = now.rows;
     if (now.cell_width > 0) {

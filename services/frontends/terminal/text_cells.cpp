@@ -41,6 +41,8 @@ TextView text_view(const VideoAdapter& v, uint64_t frame_count) {
 
 Grid place_text(const TextView& view, const Layout& layout, int columns, int rows, CursorPlace& cursor) {
   Grid out(columns, rows, Cell{U' ', 0x000000, 0x000000});
+  if (layout.double_width)
+    for (int y = 0; y < rows; ++y) out.set_double_width(y, true);
   const Cell frame{U' ', view.border, view.border};
   const int width = view.grid.width();
   const int left = layout.left - (layout.frame_sides ? 1 : 0);
