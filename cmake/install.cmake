@@ -149,7 +149,7 @@ endforeach()
 # The documents, the copyright and the changelog.
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${cga_packaging}/copyright DESTINATION ${cga_doc_dir})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${cga_doc_dir}/docs
-        FILES_MATCHING PATTERN "*.md" PATTERN "*.png" PATTERN "*.keys")
+        FILES_MATCHING PATTERN "*.md" PATTERN "*.png" PATTERN "*.gif" PATTERN "*.keys")
 configure_file(${cga_packaging}/changelog ${cga_out}/changelog @ONLY)
 cga_gzip(${cga_out}/changelog)
 add_custom_target(cga_changelog DEPENDS ${cga_out}/changelog.gz)

@@ -1,14 +1,14 @@
 #include "runner/manual.h"
 
-#include "runner/host_keys.h"
-
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 #include <stdexcept>
 
+#include "runner/host_keys.h"
 #include "runner/runner.h"
 
 namespace cga {
@@ -49,6 +49,11 @@ std::string sentence(std::string text) {
 
 bool shown(const CLI::Option* option) { return !option->get_group().empty(); }
 
+// The settings file's option as the reader types it: --config.
+std::string config_option(const CLI::Option* config) {
+  return config->get_lnames().empty() ? "--config" : "--" + config->get_lnames()[0];
+}
+
 // The operand of an option as --help names it, without CLI11's type names:
 // "TEXT:{auto,window}" is auto|window, "TEXT:FILE" is FILE, and a number
 // however checked ("FLOAT:NUMBER > 0", "FLOAT:0.1 TO 10") is NUMBER.
@@ -64,7 +69,9 @@ std::string operand(const CLI::Option* option) {
       if (c == ',') c = '|';
     return values;
   }
-  const bool word = !check.empty() && std::all_of(check.begin(), check.end(), [](char c) { return std::isupper(static_cast<unsigned char>(c)); });
+  const bool word = !check.empty() && std::all_of(check.begin(), check.end(), [](char c) {
+    return std::isupper(static_cast<unsigned char>(c)) != 0;
+  });
   if (word && check != "NUMBER") return check;
   if (type == "FLOAT" || type == "INT" || type == "UINT") return "NUMBER";
   return type;
@@ -130,7 +137,10 @@ std::string frontends_section() {
          ".TP\n" + bold("headless") + "\n" +
          roff("No one watches: machine time runs as fast as the processor allows, the run stops after "
               "--run-for seconds of machine time (600 unless given), and with no dump option the last "
-              "screen's text is printed on standard output. For key scripts, tests and pictures.") + "\n";
+              "screen's text is printed on standard output. For key scripts, tests and pictures.") + "\n"
+         ".TP\n" + bold("browser") + "\n" +
+         roff("Only in the pages of the web build, where the programs run in the browser; these "
+              "programs refuse it.") + "\n";
 }
 
 std::string script_section() {
@@ -147,8 +157,16 @@ std::string script_section() {
 std::string host_keys_section() {
   std::string out = ".SH HOST KEYS\n" +
                     roff("These keys are kept by the window or the terminal and never reach the program.") + "\n";
-  for (const auto& entry : host_key_table())
-    out += ".TP\n" + bold(entry.keys) + " (" + roff(entry.frontend) + ")\n" + roff(sentence(entry.action)) + "\n";
+  std::string frontend;
+  for (const auto& entry : host_key_table()) {
+    if (entry.frontend != frontend) {
+      frontend = entry.frontend;
+      std::string title = frontend;
+      title[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(title[0])));
+      out += ".SS " + roff(title) + "\n";
+    }
+    out += ".TP\n" + bold(entry.keys) + "\n" + roff(sentence(entry.action)) + "\n";
+  }
   return out;
 }
 
@@ -159,17 +177,33 @@ std::string exit_status_section() {
   return out;
 }
 
+// The settings file as the manual names it: the place under
+// $XDG_CONFIG_HOME whatever that is where the page is made.
+std::string settings_place(const std::string& file) {
+  const char* config_home = std::getenv("XDG_CONFIG_HOME");
+  if (config_home != nullptr && *config_home == '/' && file.rfind(config_home, 0) == 0)
+    return "$XDG_CONFIG_HOME" + file.substr(std::string(config_home).size());
+  return file;
+}
+
 // The files of every program: screenshots, and the settings file where the
 // options define one. A program's own files follow in its page.
 std::string files_section(const CLI::App& app, const std::string& command) {
   std::string out = ".SH FILES\n.TP\n" + italic(command + "-001.png") + ", " + italic(command + "-002.png") + " ...\n" +
-                    roff("Screenshots that F12 writes in the window and the terminal, into the --out folder "
-                         "(the current one unless given), each under the first name not taken.") + "\n";
+                    roff("Screenshots that F12 saves, each under the first number not taken: in the window the "
+                         "picture as seen, into the --out folder when given, else the pictures folder "
+                         "(xdg-user-dir PICTURES, ~/Pictures where that names none); in the terminal into the "
+                         "--out folder, the current one unless given.") + "\n";
   const CLI::Option* config = app.get_config_ptr();
   if (config == nullptr) return out;
   const std::string file = config->get_default_str();
-  return out + ".TP\n" + italic(file.empty() ? "FILE" : file) + "\n" +
-         roff(sentence("settings: values for the options, read before the command line, which wins")) + "\n";
+  const std::string option = config_option(config);
+  std::string what = sentence(config->get_description()) +
+                     " Every option can be set in it, a line each, named as the long option without its dashes; "
+                     "the command line wins.";
+  if (file != settings_place(file)) what += " $XDG_CONFIG_HOME is ~/.config where it is unset.";
+  what += " " + option + " FILE reads another file instead.";
+  return out + ".TP\n" + italic(file.empty() ? "FILE" : settings_place(file)) + "\n" + roff(what) + "\n";
 }
 
 }  // namespace
@@ -206,19 +240,31 @@ std::string script_key_names() {
 
 std::vector<HostKeyEntry> host_key_table() {
   std::vector<HostKeyEntry> out;
-  for (const HostKey& key : host_keys())
-    out.push_back({"window", std::string(key.key), std::string(key.description)});
-  out.push_back({"terminal", "Ctrl+C", "ends the program as Ctrl+Break would (exit status 130)"});
-  out.push_back({"terminal", "F12", "a screenshot, NAME-001.png and on, into the --out folder"});
+  // The window's, from the table its key handling reads; keys that do the
+  // same in the same words share an entry ("F11, Alt+Enter").
+  for (const HostKey& key : host_keys()) {
+    if (!out.empty() && out.back().action == key.description) {
+      out.back().keys += ", " + std::string(key.key);
+    } else {
+      out.push_back({"window", std::string(key.key), std::string(key.description)});
+    }
+  }
+  // The terminal's, which it reads itself.
+  out.push_back({"terminal", "Ctrl+C", "end the program as Ctrl+Break would (exit status 130)"});
+  out.push_back({"terminal", "F12", "save a screenshot into the --out folder"});
   return out;
 }
 
 std::string help_footer(const CLI::App& app, const std::string& command) {
   std::ostringstream out;
-  out << "Host keys (kept by the front-end, never given to the program):\n";
+  std::string frontend;
   for (const auto& entry : host_key_table()) {
-    const std::string keys = "  " + entry.keys + " (" + entry.frontend + ")";
-    out << keys << std::string(keys.size() < 30 ? 30 - keys.size() : 1, ' ') << entry.action << "\n";
+    if (entry.frontend != frontend) {
+      frontend = entry.frontend;
+      out << (out.tellp() > 0 ? "\n" : "") << "Host keys of the " << frontend << " (never given to the program):\n";
+    }
+    const std::string keys = "  " + entry.keys;
+    out << keys << std::string(keys.size() < 20 ? 20 - keys.size() : 1, ' ') << entry.action << "\n";
   }
   out << "\nExit status:\n";
   for (const auto& entry : exit_status_table()) {
@@ -227,7 +273,7 @@ std::string help_footer(const CLI::App& app, const std::string& command) {
   }
   if (const CLI::Option* config = app.get_config_ptr()) {
     const std::string file = config->get_default_str();
-    if (!file.empty()) out << "\nSettings file: " << file << "\n";
+    if (!file.empty()) out << "\nSettings file: " << file << " (another with " << config_option(config) << " FILE)\n";
   }
   out << "\nThe manual, with the key-script language: man " << kManualSection << " " << command << "\n";
   return out.str();

@@ -50,7 +50,7 @@ expected_files() {
   echo share/doc/cga-programs/README.md
   echo share/doc/cga-programs/copyright
   echo share/doc/cga-programs/changelog.gz
-  (cd "$source" && find docs -maxdepth 1 -type f \( -name '*.md' -o -name '*.png' -o -name '*.keys' \)) |
+  (cd "$source" && find docs -maxdepth 1 -type f \( -name '*.md' -o -name '*.png' -o -name '*.gif' -o -name '*.keys' \)) |
     sed 's|^|share/doc/cga-programs/|'
 }
 expected_files | sort > "$scratch/expected"
@@ -72,11 +72,24 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 docs="$prefix/share/doc/cga-programs/docs"
 (cd "$prefix" && find . -type f -o -type l) | sed 's|^\./||' | sort > "$scratch/installed"
 diff -u "$scratch/expected" "$scratch/installed" || fail "the installed files are not the expected ones"
-# Whatever the build tree's programs load from beside them is installed too.
+# Whatever the build tree's programs load from beside them is installed too,
+# and the installed programs find it: with no display and no terminal the
+# front-end then refuses for want of those, not for want of its module.
+# loads_modules BIN: checks that BIN/tumbrix opens every module of the build.
+loads_modules() {
+  local module name
+  for module in "$build"/lib/cga-programs/*.so; do
+    [ -e "$module" ] || continue
+    name="$(basename "$module" .so)"
+    env -u DISPLAY -u WAYLAND_DISPLAY "$1/tumbrix" --frontend "$name" --run-for 1 </dev/null >/dev/null 2>"$scratch/stderr" || true
+    if grep -q "cannot load" "$scratch/stderr"; then fail "$1/tumbrix: $(cat "$scratch/stderr")"; fi
+  done
+}
 for module in "$build"/lib/cga-programs/*; do
   [ -e "$module" ] || continue
   [ -f "$prefix/lib/cga-programs/$(basename "$module")" ] || fail "$(basename "$module") of the build is not installed"
 done
+loads_modules "$prefix/bin"
 
 echo "== the installed programs, run from another folder"
 for program in "${programs[@]}"; do
@@ -149,6 +162,7 @@ appstreamcli validate-tree --no-net "$scratch/unpacked" >/dev/null ||
   fail "appstreamcli validate-tree: $(appstreamcli validate-tree --no-net "$scratch/unpacked")"
 docs="$scratch/unpacked/usr/share/doc/cga-programs/docs"
 run "$scratch/unpacked/usr/bin" tumbrix "$scratch/run-unpacked" "$scratch/unpacked-tumbrix"
+loads_modules "$scratch/unpacked/usr/bin"
 cmp -s "$scratch/unpacked-tumbrix.txt" "$scratch/built-tumbrix.txt" || fail "the unpacked tumbrix differs from the build's"
 root=()
 [ "$(id -u)" -eq 0 ] && root=(--allow-root)

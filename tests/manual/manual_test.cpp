@@ -108,11 +108,14 @@ TEST(Manual, HelpListsHostKeysExitStatusesAndNamesTheManual) {
     help = exit.message;
   }
   for (const auto& entry : host_key_table()) {
-    EXPECT_NE(help.find(entry.keys + " (" + entry.frontend + ")"), std::string::npos) << entry.keys;
-    EXPECT_NE(help.find(entry.action), std::string::npos) << entry.action;
+    const size_t block = help.find("Host keys of the " + entry.frontend);
+    ASSERT_NE(block, std::string::npos) << entry.frontend;
+    EXPECT_NE(help.find("  " + entry.keys + " ", block), std::string::npos) << entry.keys;
+    EXPECT_NE(help.find(entry.action, block), std::string::npos) << entry.action;
   }
   for (const auto& entry : exit_status_table()) EXPECT_NE(help.find(entry.meaning), std::string::npos) << entry.meaning;
   EXPECT_NE(help.find("man 6 tumbrix"), std::string::npos) << help;
+  EXPECT_NE(help.find("Settings file: "), std::string::npos) << help;
   EXPECT_EQ(help.find("manual-page"), std::string::npos);
 }
 
