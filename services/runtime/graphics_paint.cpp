@@ -3,16 +3,17 @@
 //
 // The fill works on rows of bits, a bit a pixel: which pixels are not the
 // border colour, and which are filled. A row's bits are made from its packed
-// bytes (a table look-up a byte) only when the fill first reaches it, so a
+// bytes eight bytes at a time, only when the fill first reaches it, so a
 // small fill reads a few rows, and finding the ends of a run or the runs of
 // the next row is a bit scan over 64 pixels at a time. Filled pixels are
 // remembered apart from the colours: an area that already holds pixels of
 // the paint colour (other than the border) is still filled across them, and
 // no pixel is filled twice, so the fill ends on any screen. At the end only
 // the bytes that hold a filled pixel are written (and counted as written for
-// the readers of video memory's changes), each in one masked store.
+// the readers of video memory's changes), eight at a time in masked stores.
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "runtime/graphics.h"
 
@@ -23,34 +24,87 @@ namespace {
 constexpr int kRows = 200;
 constexpr int kMaxWords = 640 / 64;  // a row's bits in mode 2
 
-struct Tables {
-  uint8_t open_pairs[256];  // mode 1: a bit per pixel not 0, leftmost pixel in bit 0
-  uint8_t reversed[256];    // mode 2: the byte's bits in the other order
-  uint8_t pair_mask[16];    // mode 1: the byte's bits of the pixels in a 4-bit set
-};
+// Eight bytes of a row as one word, the first byte lowest: the conversions
+// below move bits within bytes only, so a byte's place in the word is its
+// place in the row.
+static_assert(std::endian::native == std::endian::little);
 
-constexpr Tables make_tables() {
-  Tables t{};
-  for (int v = 0; v < 256; ++v) {
-    int open = 0;
-    int reversed = 0;
-    for (int p = 0; p < 4; ++p)
-      if ((v >> (6 - 2 * p)) & 3) open |= 1 << p;
-    for (int k = 0; k < 8; ++k)
-      if ((v >> (7 - k)) & 1) reversed |= 1 << k;
-    t.open_pairs[v] = static_cast<uint8_t>(open);
-    t.reversed[v] = static_cast<uint8_t>(reversed);
-  }
-  for (int m = 0; m < 16; ++m) {
-    int mask = 0;
-    for (int p = 0; p < 4; ++p)
-      if ((m >> p) & 1) mask |= 0xC0 >> (2 * p);
-    t.pair_mask[m] = static_cast<uint8_t>(mask);
-  }
-  return t;
+uint64_t load(const uint8_t* bytes) {
+  uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
 }
 
-constexpr Tables kTables = make_tables();
+constexpr uint64_t kOdd = 0x5555555555555555;
+constexpr uint64_t kPairs = 0x3333333333333333;
+constexpr uint64_t kNibbles = 0x0F0F0F0F0F0F0F0F;
+
+// The pixels of each byte in the other order: 1-bit pixels (mode 2), or the
+// 2-bit pairs (mode 1). A byte's leftmost pixel is in its highest bits, a
+// row's bits have the leftmost pixel lowest.
+constexpr uint64_t reverse_pairs(uint64_t x) {
+  x = ((x >> 2) & kPairs) | ((x & kPairs) << 2);
+  return ((x >> 4) & kNibbles) | ((x & kNibbles) << 4);
+}
+constexpr uint64_t reverse_bits(uint64_t x) { return reverse_pairs(((x >> 1) & kOdd) | ((x & kOdd) << 1)); }
+
+// Bits 0, 2, 4 .. 62 to bits 0 .. 31, and back.
+constexpr uint64_t even_bits_packed(uint64_t x) {
+  x &= kOdd;
+  x = (x | (x >> 1)) & kPairs;
+  x = (x | (x >> 2)) & kNibbles;
+  x = (x | (x >> 4)) & 0x00FF00FF00FF00FF;
+  x = (x | (x >> 8)) & 0x0000FFFF0000FFFF;
+  return (x | (x >> 16)) & 0x00000000FFFFFFFF;
+}
+constexpr uint64_t spread_to_even_bits(uint64_t x) {
+  x &= 0x00000000FFFFFFFF;
+  x = (x | (x << 16)) & 0x0000FFFF0000FFFF;
+  x = (x | (x << 8)) & 0x00FF00FF00FF00FF;
+  x = (x | (x << 4)) & kNibbles;
+  x = (x | (x << 2)) & kPairs;
+  return (x | (x << 1)) & kOdd;
+}
+
+// 64 pixels of a row from its bytes: a bit set where the pixel is not the
+// border colour (`border` is that colour in every pixel of a word).
+template <int Bits>
+uint64_t open_pixels(const uint8_t* bytes, uint64_t border) {
+  if constexpr (Bits == 1) {
+    return reverse_bits(load(bytes) ^ border);
+  } else {
+    const auto half = [&](const uint8_t* at) -> uint64_t {
+      const uint64_t differs = load(at) ^ border;
+      const uint64_t open = (differs | (differs >> 1)) & kOdd;  // a bit a pixel, in the byte's order
+      // Eight bytes all open or all border colour are most of a screen.
+      if (open == kOdd) return 0xFFFFFFFF;
+      if (open == 0) return 0;
+      return even_bits_packed(reverse_pairs(open));
+    };
+    return half(bytes) | (half(bytes + 8) << 32);
+  }
+}
+
+// The bytes' masks of 64 pixels of a row: one word in mode 2, two in mode 1.
+template <int Bits>
+void byte_masks(uint64_t pixels, uint64_t* masks) {
+  if constexpr (Bits == 1) {
+    masks[0] = reverse_bits(pixels);
+  } else {
+    for (int h = 0; h < 2; ++h) {
+      const uint64_t even = spread_to_even_bits(pixels >> (32 * h));
+      masks[h] = reverse_pairs(even | (even << 1));
+    }
+  }
+}
+
+// Bit 0 of each byte: whether the byte is not 0.
+constexpr uint64_t nonzero_bytes(uint64_t x) {
+  x |= x >> 4;
+  x |= x >> 2;
+  x |= x >> 1;
+  return x & 0x0101010101010101;
+}
 
 // Bits lo..63 and 0..hi of a word.
 constexpr uint64_t from_bit(int lo) { return ~uint64_t{0} << lo; }
@@ -85,37 +139,8 @@ class Fill {
 
   // Writes the colour into every filled pixel, a run of touched bytes at a time.
   void write(int colour) {
-    const int bits = canvas_.bits();
-    const int per_byte = 8 / bits;
-    const int bytes_per_word = 64 / per_byte;
-    const uint64_t pixels = (1u << per_byte) - 1;
-    const auto pattern = static_cast<uint8_t>(bits == 2 ? colour * 0x55 : (colour ? 0xFF : 0));
-    for (int y = 0; y < kRows; ++y) {
-      if (!buffers_.ready[static_cast<size_t>(y)]) continue;
-      const uint64_t* done = filled(y);
-      const auto filled_in = [&](int b) {
-        return static_cast<unsigned>((done[b / bytes_per_word] >> (b % bytes_per_word * per_byte)) & pixels);
-      };
-      int b = 0;
-      while (b < 80) {
-        if (done[b / bytes_per_word] == 0) {
-          b = (b / bytes_per_word + 1) * bytes_per_word;
-          continue;
-        }
-        if (!filled_in(b)) {
-          ++b;
-          continue;
-        }
-        const int first = b;
-        while (b < 80 && filled_in(b)) ++b;
-        uint8_t* out = canvas_.row_for_write(y, first, b - first);
-        for (int k = first; k < b; ++k, ++out) {
-          const unsigned m = filled_in(k);
-          const uint8_t mask = bits == 2 ? kTables.pair_mask[m] : kTables.reversed[m];
-          *out = static_cast<uint8_t>((*out & ~mask) | (pattern & mask));
-        }
-      }
-    }
+    if (canvas_.bits() == 2) write_rows<2>(static_cast<uint64_t>(colour) * kOdd);
+    else write_rows<1>(colour ? ~uint64_t{0} : 0);
   }
 
  private:
@@ -131,24 +156,70 @@ class Fill {
     uint8_t& ready = buffers_.ready[static_cast<size_t>(y)];
     if (ready) return;
     ready = 1;
+    if (canvas_.bits() == 2) make_bits<2>(y, static_cast<uint64_t>(border_) * kOdd);
+    else make_bits<1>(y, border_ ? ~uint64_t{0} : 0);
+    std::fill_n(filled(y), words_, 0);
+  }
+
+  template <int Bits>
+  void make_bits(int y, uint64_t border) {
+    constexpr int kBytesPerWord = 8 * Bits;
     const uint8_t* bytes = canvas_.row(y);
     uint64_t* bits = open(y);
-    if (canvas_.bits() == 2) {
-      const auto border = static_cast<uint8_t>(border_ * 0x55);
+    for (int w = 0; w < words_; ++w) bits[w] = open_pixels<Bits>(bytes + w * kBytesPerWord, border);
+  }
+
+  // A row's new bytes are made in `out` eight at a time; then the runs of
+  // bytes with a filled pixel are copied into video memory, each counted
+  // as written, and no other byte.
+  template <int Bits>
+  void write_rows(uint64_t pattern) {
+    constexpr int kGroupsPerWord = Bits == 2 ? 2 : 1;
+    uint8_t out[80];
+    for (int y = 0; y < kRows; ++y) {
+      if (!buffers_.ready[static_cast<size_t>(y)]) continue;
+      const uint64_t* done = filled(y);
+      const uint8_t* bytes = canvas_.row(y);
+      int first = -1;  // the first byte of the run of touched bytes, while one is open
+      const auto flush = [&](int end) {
+        if (first < 0) return;
+        std::memcpy(canvas_.row_for_write(y, first, end - first), out + first, static_cast<size_t>(end - first));
+        first = -1;
+      };
       for (int w = 0; w < words_; ++w) {
-        uint64_t word = 0;
-        for (int i = 0; i < 16; ++i) word |= uint64_t{kTables.open_pairs[bytes[w * 16 + i] ^ border]} << (4 * i);
-        bits[w] = word;
+        if (done[w] == 0) {
+          flush(w * kGroupsPerWord * 8);
+          continue;
+        }
+        uint64_t masks[kGroupsPerWord];
+        if (done[w] == ~uint64_t{0}) std::fill_n(masks, kGroupsPerWord, ~uint64_t{0});  // the inside of an area
+        else byte_masks<Bits>(done[w], masks);
+        for (int g = 0; g < kGroupsPerWord; ++g) {
+          const int at = (w * kGroupsPerWord + g) * 8;
+          const uint64_t word = (load(bytes + at) & ~masks[g]) | (pattern & masks[g]);
+          std::memcpy(out + at, &word, sizeof word);
+          // A bit a byte: whether it holds a filled pixel.
+          const auto touched = static_cast<unsigned>((nonzero_bytes(masks[g]) * 0x0102040810204080) >> 56);
+          if (touched == 0xFF) {
+            if (first < 0) first = at;
+            continue;
+          }
+          // Where the run of touched bytes starts and ends in the group.
+          for (int i = 0; i < 8;) {
+            const unsigned rest = touched >> i;
+            if (first < 0) {
+              if (rest == 0) break;
+              i += std::countr_zero(rest);
+              first = at + i;
+            } else {
+              i += std::countr_one(rest);
+              if (i < 8) flush(at + i);
+            }
+          }
+        }
       }
-    } else {
-      const auto border = static_cast<uint8_t>(border_ ? 0xFF : 0);
-      for (int w = 0; w < words_; ++w) {
-        uint64_t word = 0;
-        for (int i = 0; i < 8; ++i) word |= uint64_t{kTables.reversed[bytes[w * 8 + i] ^ border]} << (8 * i);
-        bits[w] = word;
-      }
+      flush(80);
     }
-    std::fill_n(filled(y), words_, 0);
   }
 
   // The first pixel from x on that is free (not border, not filled), or the width.
