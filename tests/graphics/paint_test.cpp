@@ -134,7 +134,8 @@ ReferenceFill reference_fill(const VideoAdapter& before, int width, int bits, in
 
 // Random screens in both modes: noise of the border colour at a density
 // around where areas start to join (every pixel's other colours random),
-// walls of lines and circles, and the hidden bytes past each bank set too.
+// or nearly all border colour, walls of lines, boxes and circles, and the
+// hidden bytes past each bank set too.
 // Each screen takes several fills, with and without a border given; after
 // each the memory and the blocks counted as written must be the plain
 // fill's exactly.
@@ -148,7 +149,7 @@ TEST(Paint, MatchesAPlainFillOnRandomScreens) {
   const Case cases[] = {
       {1, 1, 0, 0},    {2, 1, 20, 0},  {3, 1, 40, 0},  {4, 1, 45, 3},   {5, 1, 55, 0},  {6, 1, 5, 12},
       {7, 1, 0, 25},   {8, 1, 90, 0},  {9, 2, 0, 0},   {10, 2, 20, 0},  {11, 2, 40, 0}, {12, 2, 45, 3},
-      {13, 2, 55, 0},  {14, 2, 5, 12}, {15, 2, 0, 25}, {16, 2, 90, 0},
+      {13, 2, 55, 0},  {14, 2, 5, 12}, {15, 2, 0, 25}, {16, 2, 90, 0},  {17, 1, 97, 4}, {18, 2, 97, 4},
   };
   for (const Case& c : cases) {
     ServiceBench bench;
@@ -171,14 +172,23 @@ TEST(Paint, MatchesAPlainFillOnRandomScreens) {
         }
       for (int w = 0; w < c.walls; ++w) {
         const auto at = [&](int n) { return static_cast<float>(below(n + 40) - 20); };
-        if (below(2)) draw_line(at(width), at(200), at(width), at(200), static_cast<float>(border));
-        else draw_circle(at(width), at(200), static_cast<float>(5 + below(150)), static_cast<float>(border));
+        const auto edge_colour = static_cast<float>(border);
+        switch (below(3)) {
+          case 0: draw_line(at(width), at(200), at(width), at(200), edge_colour); break;
+          case 1: draw_line(at(width), at(200), at(width), at(200), edge_colour, LineForm::filled_box); break;
+          default: draw_circle(at(width), at(200), static_cast<float>(5 + below(150)), edge_colour);
+        }
       }
-      const int x = below(width);
-      const int y = below(200);
       const int colour = below(colours);
       const bool border_given = fill % 3 != 2;  // left out, the border is the paint colour
       const int edge = border_given ? border : colour;
+      int x = below(width);
+      int y = below(200);
+      // Mostly from a pixel that is not the border, so that there is a fill.
+      for (int tries = 0; fill % 4 != 3 && tries < width * 200 && video.pixel(x, y, bits) == edge; ++tries) {
+        x = (x + 1) % width;
+        if (x == 0) y = (y + 1) % 200;
+      }
       const ReferenceFill expected = reference_fill(video, width, bits, x, y, colour, edge);
       const uint64_t since = video.memory.changes();
       if (border_given) paint(static_cast<float>(x), static_cast<float>(y), static_cast<float>(colour), static_cast<float>(border));
