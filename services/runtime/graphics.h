@@ -35,6 +35,12 @@ class Canvas {
   void span(int x0, int x1, int y, int colour);  // x0..x1 inclusive, either order
   // The pixels of row y, a byte each, into `out` (width() bytes).
   void unpack_row(int y, uint8_t* out) const;
+  // Row y's 80 bytes in the adapter's layout; `row_for_write` counts only
+  // bytes first..first + count - 1 as written (write them before time moves).
+  const uint8_t* row(int y) const { return memory() + VideoAdapter::graphics_row_offset(y); }
+  uint8_t* row_for_write(int y, int first, int count) {
+    return video_->memory.span(static_cast<size_t>(VideoAdapter::graphics_row_offset(y) + first), static_cast<size_t>(count));
+  }
 
   // A colour argument: left out (or -1) is the mode's drawing colour, 3 or 1.
   int colour_argument(const char* service, const char* what, const Arg& colour) const;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "machine/machine.h"
 #include "runtime/program.h"
@@ -109,6 +110,15 @@ class Runtime {
   int segment() const { return segment_; }
   void set_segment(int segment) { segment_ = segment; }
 
+  // --- the fill's working rows and seeds (graphics_paint.cpp), kept from
+  // one `paint` to the next so that a fill allocates nothing after the first.
+  struct FillBuffers {
+    std::vector<uint64_t> rows;     // a bit a pixel, per row: not the border colour, then filled
+    std::vector<uint8_t> ready;     // per row: its bits are made for this fill
+    std::vector<uint32_t> seeds;    // y << 16 | x
+  };
+  FillBuffers& fill_buffers() { return fill_buffers_; }
+
  private:
   uint8_t text_attribute() const;
   void put_glyph(uint8_t code);
@@ -127,6 +137,7 @@ class Runtime {
   int segment_ = -1;        // none set yet
   uint64_t random_state_;
   uint64_t counts_paused_ = 0;  // every count of every pause so far
+  FillBuffers fill_buffers_;
 };
 
 // Conversions of numeric arguments: nearest whole number (halves away from

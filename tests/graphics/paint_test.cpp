@@ -2,6 +2,10 @@
 // would overflow a fill that recursed a pixel at a time.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
+#include <vector>
+
 #include "runtime/services.h"
 #include "support.h"
 
@@ -94,6 +98,109 @@ TEST(Paint, ChequerboardFillsOnlyItsOwnSquareAndGridStaysIntact) {
     for (int x = (y & 1); x < 640; x += 2) draw_line(static_cast<float>(x), static_cast<float>(y), static_cast<float>(x), static_cast<float>(y), 1);
   paint(1, 0, 1, 1);
   EXPECT_EQ(count_of(bench.video(), 1, 640, 1), 640 * 200 / 2 + 1);
+}
+
+// The fill a pixel at a time, the plain way: the area it fills and so the
+// bytes it must write, to hold the fast fill to.
+struct ReferenceFill {
+  VideoMemory memory;   // the screen as it must be after the fill
+  std::set<int> blocks;  // the 16-byte blocks of every byte written
+};
+
+ReferenceFill reference_fill(const VideoAdapter& before, int width, int bits, int x, int y, int colour, int border) {
+  VideoAdapter after = before;
+  ReferenceFill result;
+  if (before.pixel(x, y, bits) != border) {
+    std::vector<bool> seen(static_cast<size_t>(width) * 200);
+    std::vector<std::pair<int, int>> todo{{x, y}};
+    seen[static_cast<size_t>(y) * width + x] = true;
+    while (!todo.empty()) {
+      const auto [px, py] = todo.back();
+      todo.pop_back();
+      after.set_pixel(px, py, bits, colour);
+      result.blocks.insert((VideoAdapter::graphics_row_offset(py) + px * bits / 8) / VideoMemory::kBlockBytes);
+      for (const auto& [nx, ny] : {std::pair{px - 1, py}, {px + 1, py}, {px, py - 1}, {px, py + 1}}) {
+        if (nx < 0 || ny < 0 || nx >= width || ny >= 200) continue;
+        const size_t at = static_cast<size_t>(ny) * width + nx;
+        if (seen[at] || before.pixel(nx, ny, bits) == border) continue;
+        seen[at] = true;
+        todo.push_back({nx, ny});
+      }
+    }
+  }
+  result.memory = after.memory;
+  return result;
+}
+
+// Random screens in both modes: noise of the border colour at a density
+// around where areas start to join (every pixel's other colours random),
+// or nearly all border colour, walls of lines, boxes and circles, and the
+// hidden bytes past each bank set too.
+// Each screen takes several fills, with and without a border given; after
+// each the memory and the blocks counted as written must be the plain
+// fill's exactly.
+TEST(Paint, MatchesAPlainFillOnRandomScreens) {
+  struct Case {
+    unsigned seed;
+    int mode;
+    int density;  // percent of pixels of the border colour
+    int walls;    // lines and circles of the border colour
+  };
+  const Case cases[] = {
+      {1, 1, 0, 0},    {2, 1, 20, 0},  {3, 1, 40, 0},  {4, 1, 45, 3},   {5, 1, 55, 0},  {6, 1, 5, 12},
+      {7, 1, 0, 25},   {8, 1, 90, 0},  {9, 2, 0, 0},   {10, 2, 20, 0},  {11, 2, 40, 0}, {12, 2, 45, 3},
+      {13, 2, 55, 0},  {14, 2, 5, 12}, {15, 2, 0, 25}, {16, 2, 90, 0},  {17, 1, 97, 4}, {18, 2, 97, 4},
+  };
+  for (const Case& c : cases) {
+    ServiceBench bench;
+    set_screen(static_cast<float>(c.mode));
+    const int width = c.mode == 1 ? 320 : 640;
+    const int bits = c.mode == 1 ? 2 : 1;
+    const int colours = 1 << bits;
+    std::mt19937 random(c.seed);
+    const auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    for (int fill = 0; fill < 6; ++fill) {
+      const int border = below(colours);
+      auto& video = bench.machine.video();
+      for (size_t i = 0; i < VideoMemory::size(); ++i) video.memory[i] = static_cast<uint8_t>(random());
+      for (int py = 0; py < 200; ++py)
+        for (int px = 0; px < width; ++px) {
+          int value = below(colours);
+          if (below(100) < c.density) value = border;
+          else if (value == border) value = (value + 1 + below(colours - 1)) % colours;
+          video.set_pixel(px, py, bits, value);
+        }
+      for (int w = 0; w < c.walls; ++w) {
+        const auto at = [&](int n) { return static_cast<float>(below(n + 40) - 20); };
+        const auto edge_colour = static_cast<float>(border);
+        switch (below(3)) {
+          case 0: draw_line(at(width), at(200), at(width), at(200), edge_colour); break;
+          case 1: draw_line(at(width), at(200), at(width), at(200), edge_colour, LineForm::filled_box); break;
+          default: draw_circle(at(width), at(200), static_cast<float>(5 + below(150)), edge_colour);
+        }
+      }
+      const int colour = below(colours);
+      const bool border_given = fill % 3 != 2;  // left out, the border is the paint colour
+      const int edge = border_given ? border : colour;
+      int x = below(width);
+      int y = below(200);
+      // Mostly from a pixel that is not the border, so that there is a fill.
+      for (int tries = 0; fill % 4 != 3 && tries < width * 200 && video.pixel(x, y, bits) == edge; ++tries) {
+        x = (x + 1) % width;
+        if (x == 0) y = (y + 1) % 200;
+      }
+      const ReferenceFill expected = reference_fill(video, width, bits, x, y, colour, edge);
+      const uint64_t since = video.memory.changes();
+      if (border_given) paint(static_cast<float>(x), static_cast<float>(y), static_cast<float>(colour), static_cast<float>(border));
+      else paint(static_cast<float>(x), static_cast<float>(y), static_cast<float>(colour));
+      std::set<int> written;
+      video.memory.for_each_changed_block(since, [&](int block) { written.insert(block); });
+      SCOPED_TRACE(testing::Message() << "seed " << c.seed << " fill " << fill << " at " << x << "," << y << " colour "
+                                      << colour << " border " << edge);
+      ASSERT_TRUE(video.memory == expected.memory);
+      ASSERT_EQ(written, expected.blocks);
+    }
+  }
 }
 
 }  // namespace
