@@ -40,9 +40,7 @@ class WindowRecording : public ::testing::Test {
                                      folder_ + "/stdout.txt", folder_ + "/stderr.txt");
   }
 
-  std::string find_window() {
-    return shell("timeout 20 xdotool search --sync --onlyvisible --name '^TUMBRIX' 2>/dev/null | head -1").output;
-  }
+  std::string find_window() { return test::desktop::find_window("^TUMBRIX", false); }
 
   double duration(const std::string& path) {
     const std::string out = test::command_output("ffprobe -v error -print_format json -show_format '" + path + "'");

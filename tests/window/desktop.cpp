@@ -173,6 +173,15 @@ CommandResult shell(const std::string& command) {
   return result;
 }
 
+std::string find_window(const std::string& title, bool focus) {
+  const auto found = shell("timeout 20 xdotool search --sync --onlyvisible --name '" + title + "' 2>/dev/null");
+  std::istringstream lines(found.output);
+  std::string id;
+  std::getline(lines, id);
+  if (focus && !id.empty()) shell("xdotool windowfocus --sync " + id + " mousemove --window " + id + " 20 20");
+  return id;
+}
+
 bool wait_until(const std::function<bool()>& condition, double seconds, double interval) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   for (;;) {

@@ -54,6 +54,11 @@ struct CommandResult {
 // Runs a shell command.
 CommandResult shell(const std::string& command);
 
+// The id of the first visible window whose title matches `title` (a
+// regular expression), waited for up to 20 seconds; empty if none comes.
+// With `focus`, the window gets the keyboard and the pointer is moved into it.
+std::string find_window(const std::string& title, bool focus);
+
 // Polls `condition` every `interval` seconds until it holds or `seconds` pass.
 bool wait_until(const std::function<bool()>& condition, double seconds, double interval = 0.05);
 

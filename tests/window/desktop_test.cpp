@@ -76,16 +76,7 @@ class WindowDesktop : public ::testing::Test {
   std::string errors() const { return test::read_file(folder_ + "/stderr.txt"); }
 
   // The window's id, once it is there; empty if it never comes.
-  std::string find_window() {
-    const auto found = shell("timeout 20 xdotool search --sync --onlyvisible --name '^WINTEST' 2>/dev/null");
-    std::istringstream lines(found.output);
-    std::string id;
-    std::getline(lines, id);
-    if (!id.empty()) {
-      shell("xdotool windowfocus --sync " + id + " mousemove --window " + id + " 20 20");
-    }
-    return id;
-  }
+  std::string find_window() { return test::desktop::find_window("^WINTEST", true); }
 
   void xdotool(const std::string& arguments) {
     const auto r = shell("xdotool " + arguments);
