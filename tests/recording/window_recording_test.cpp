@@ -36,8 +36,7 @@ class WindowRecording : public ::testing::Test {
     std::vector<std::string> argv = {test::program_path("tumbrix"), "--frontend", "window", "--scale", "1",
                                      "--mute", "--out", folder_};
     argv.insert(argv.end(), args.begin(), args.end());
-    return std::make_unique<Process>(argv, std::vector<std::string>{"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"},
-                                     folder_ + "/stdout.txt", folder_ + "/stderr.txt");
+    return test::desktop::start_window(argv, {"SDL_AUDIODRIVER=dummy"}, folder_);
   }
 
   std::string find_window() { return test::desktop::find_window("^TUMBRIX", false); }

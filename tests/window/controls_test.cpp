@@ -14,6 +14,7 @@
 #include <memory>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "desktop.h"
 #include "support/run.h"
@@ -68,8 +69,7 @@ class Controls : public ::testing::Test {
     std::vector<std::string> argv = {binary_dir() + "/tests/wintest", "--frontend", "window"};
     argv.insert(argv.end(), args.begin(), args.end());
     environment.push_back("CGA_WINTEST_PART=" + part);
-    environment.push_back("SDL_VIDEODRIVER=x11");
-    return std::make_unique<Process>(argv, environment, folder_ + "/stdout.txt", folder_ + "/stderr.txt");
+    return test::desktop::start_window(argv, std::move(environment), folder_);
   }
   std::string errors() const { return test::read_file(folder_ + "/stderr.txt"); }
 

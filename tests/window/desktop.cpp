@@ -159,6 +159,12 @@ std::optional<int> Process::wait(double seconds) {
 
 bool Process::running() { return !wait(0).has_value(); }
 
+std::unique_ptr<Process> start_window(const std::vector<std::string>& argv, std::vector<std::string> environment,
+                                      const std::string& folder) {
+  environment.push_back("SDL_VIDEODRIVER=x11");
+  return std::make_unique<Process>(argv, environment, folder + "/stdout.txt", folder + "/stderr.txt");
+}
+
 CommandResult shell(const std::string& command) {
   CommandResult result;
   FILE* pipe = popen(command.c_str(), "r");

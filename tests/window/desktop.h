@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,6 +47,12 @@ class Process {
   pid_t pid_ = -1;
   std::optional<int> status_;
 };
+
+// A program that opens a window on this display, through SDL's X11 driver,
+// with `environment` besides, its standard output and error going to
+// `folder`/stdout.txt and `folder`/stderr.txt.
+std::unique_ptr<Process> start_window(const std::vector<std::string>& argv, std::vector<std::string> environment,
+                                      const std::string& folder);
 
 struct CommandResult {
   int status = -1;

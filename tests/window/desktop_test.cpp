@@ -14,6 +14,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <utility>
 
 #include "desktop.h"
 #include "support/run.h"
@@ -69,8 +70,7 @@ class WindowDesktop : public ::testing::Test {
     std::vector<std::string> argv = {binary_dir() + "/tests/wintest", "--frontend", "window", "--out", folder_};
     argv.insert(argv.end(), args.begin(), args.end());
     environment.push_back("CGA_WINTEST_PART=" + part);
-    environment.push_back("SDL_VIDEODRIVER=x11");
-    return std::make_unique<Process>(argv, environment, folder_ + "/stdout.txt", folder_ + "/stderr.txt");
+    return test::desktop::start_window(argv, std::move(environment), folder_);
   }
 
   std::string errors() const { return test::read_file(folder_ + "/stderr.txt"); }
