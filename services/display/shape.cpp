@@ -20,7 +20,7 @@ uint32_t mix(uint32_t a, uint32_t b, uint32_t weight) {
 // Output pixel i samples the enlarged frame at its middle with a linear
 // filter, as a graphics card does: the two nearest enlarged pixels, which
 // belong to two frame pixels only on a seam.
-std::vector<ShapeScaler::Tap> ShapeScaler::taps(int picture, int frame, bool blend) {
+std::vector<SharpScale::Tap> SharpScale::taps(int picture, int frame, bool blend) {
   const int prescale = std::max(1, (picture + frame - 1) / frame);
   const int enlarged = frame * prescale;
   std::vector<Tap> out(static_cast<size_t>(std::max(picture, 0)));
@@ -43,13 +43,34 @@ std::vector<ShapeScaler::Tap> ShapeScaler::taps(int picture, int frame, bool ble
   return out;
 }
 
+SharpScale::SharpScale(int width, int height, bool blend)
+    : width_(std::max(width, 0)),
+      height_(std::max(height, 0)),
+      across_(taps(width_, Frame::kWidth, blend)),
+      down_(taps(height_, Frame::kHeight, blend)),
+      rows_(static_cast<size_t>(width_) * Frame::kHeight) {}
+
+void SharpScale::take_row(int row, const uint32_t* pixels) {
+  uint32_t* scaled = rows_.data() + static_cast<size_t>(row) * width_;
+  for (int x = 0; x < width_; ++x) {
+    const Tap& t = across_[static_cast<size_t>(x)];
+    scaled[x] = mix(pixels[t.a], pixels[t.b], t.weight);
+  }
+}
+
+void SharpScale::make_row(int y, uint32_t* out) const {
+  const Tap& t = down_[static_cast<size_t>(y)];
+  const uint32_t* a = rows_.data() + static_cast<size_t>(t.a) * width_;
+  if (t.weight == 0) {
+    std::copy_n(a, width_, out);
+    return;
+  }
+  const uint32_t* b = rows_.data() + static_cast<size_t>(t.b) * width_;
+  for (int x = 0; x < width_; ++x) out[x] = mix(a[x], b[x], t.weight);
+}
+
 ShapeScaler::ShapeScaler(int width, int height, bool blend)
-    : width_(width),
-      height_(height),
-      across_(taps(width, Frame::kWidth, blend)),
-      down_(taps(height, Frame::kHeight, blend)),
-      rows_(static_cast<size_t>(width) * Frame::kHeight),
-      out_(static_cast<size_t>(width) * height) {}
+    : scale_(width, height, blend), out_(static_cast<size_t>(scale_.width()) * scale_.height()) {}
 
 std::pair<int, int> ShapeScaler::update(const Frame& frame, int first, int last) {
   if (fresh_) {
@@ -57,22 +78,13 @@ std::pair<int, int> ShapeScaler::update(const Frame& frame, int first, int last)
     last = Frame::kHeight - 1;
     fresh_ = false;
   }
-  for (int y = first; y <= last; ++y) {
-    const uint32_t* source = frame.pixels.data() + static_cast<size_t>(y) * Frame::kWidth;
-    uint32_t* row = rows_.data() + static_cast<size_t>(y) * width_;
-    for (int x = 0; x < width_; ++x) {
-      const Tap& t = across_[static_cast<size_t>(x)];
-      row[x] = mix(source[t.a], source[t.b], t.weight);
-    }
-  }
-  int made_first = height_, made_last = -1;
-  for (int y = 0; y < height_; ++y) {
-    const Tap& t = down_[static_cast<size_t>(y)];
-    if (t.b < first || t.a > last) continue;
-    const uint32_t* a = rows_.data() + static_cast<size_t>(t.a) * width_;
-    const uint32_t* b = rows_.data() + static_cast<size_t>(t.b) * width_;
-    uint32_t* o = out_.data() + static_cast<size_t>(y) * width_;
-    for (int x = 0; x < width_; ++x) o[x] = mix(a[x], b[x], t.weight);
+  for (int y = first; y <= last; ++y)
+    scale_.take_row(y, frame.pixels.data() + static_cast<size_t>(y) * Frame::kWidth);
+  const int width = scale_.width();
+  int made_first = scale_.height(), made_last = -1;
+  for (int y = 0; y < scale_.height(); ++y) {
+    if (!scale_.row_shows(y, first, last)) continue;
+    scale_.make_row(y, out_.data() + static_cast<size_t>(y) * width);
     made_first = std::min(made_first, y);
     made_last = y;
   }

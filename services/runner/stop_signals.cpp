@@ -11,12 +11,12 @@ extern "C" void note_stop_signal(int signal_number) { g_arrived = signal_number;
 
 }  // namespace
 
-StopSignals::StopSignals() {
+StopSignals::StopSignals(Waits waits) {
   g_arrived = 0;
   struct sigaction action {};
   action.sa_handler = &note_stop_signal;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
+  action.sa_flags = waits == Waits::restarted ? SA_RESTART : 0;
   for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &action, &previous_[i]);
 }
 

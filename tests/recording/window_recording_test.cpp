@@ -36,13 +36,10 @@ class WindowRecording : public ::testing::Test {
     std::vector<std::string> argv = {test::program_path("tumbrix"), "--frontend", "window", "--scale", "1",
                                      "--mute", "--out", folder_};
     argv.insert(argv.end(), args.begin(), args.end());
-    return std::make_unique<Process>(argv, std::vector<std::string>{"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"},
-                                     folder_ + "/stdout.txt", folder_ + "/stderr.txt");
+    return test::desktop::start_window(argv, {"SDL_AUDIODRIVER=dummy"}, folder_);
   }
 
-  std::string find_window() {
-    return shell("timeout 20 xdotool search --sync --onlyvisible --name '^TUMBRIX' 2>/dev/null | head -1").output;
-  }
+  std::string find_window() { return test::desktop::find_window("^TUMBRIX", false); }
 
   double duration(const std::string& path) {
     const std::string out = test::command_output("ffprobe -v error -print_format json -show_format '" + path + "'");

@@ -14,6 +14,7 @@
 #include <memory>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "desktop.h"
 #include "support/run.h"
@@ -68,19 +69,11 @@ class Controls : public ::testing::Test {
     std::vector<std::string> argv = {binary_dir() + "/tests/wintest", "--frontend", "window"};
     argv.insert(argv.end(), args.begin(), args.end());
     environment.push_back("CGA_WINTEST_PART=" + part);
-    environment.push_back("SDL_VIDEODRIVER=x11");
-    return std::make_unique<Process>(argv, environment, folder_ + "/stdout.txt", folder_ + "/stderr.txt");
+    return test::desktop::start_window(argv, std::move(environment), folder_);
   }
   std::string errors() const { return test::read_file(folder_ + "/stderr.txt"); }
 
-  std::string find_window() {
-    const auto found = shell("timeout 20 xdotool search --sync --onlyvisible --name '^WINTEST' 2>/dev/null");
-    std::istringstream lines(found.output);
-    std::string id;
-    std::getline(lines, id);
-    if (!id.empty()) shell("xdotool windowfocus --sync " + id + " mousemove --window " + id + " 20 20");
-    return id;
-  }
+  std::string find_window() { return test::desktop::find_window("^WINTEST", true); }
 
   void xdotool(const std::string& arguments) {
     const auto r = shell("xdotool " + arguments);

@@ -159,6 +159,12 @@ std::optional<int> Process::wait(double seconds) {
 
 bool Process::running() { return !wait(0).has_value(); }
 
+std::unique_ptr<Process> start_window(const std::vector<std::string>& argv, std::vector<std::string> environment,
+                                      const std::string& folder) {
+  environment.push_back("SDL_VIDEODRIVER=x11");
+  return std::make_unique<Process>(argv, environment, folder + "/stdout.txt", folder + "/stderr.txt");
+}
+
 CommandResult shell(const std::string& command) {
   CommandResult result;
   FILE* pipe = popen(command.c_str(), "r");
@@ -171,6 +177,15 @@ CommandResult shell(const std::string& command) {
   while (!result.output.empty() && std::isspace(static_cast<unsigned char>(result.output.back())))
     result.output.pop_back();
   return result;
+}
+
+std::string find_window(const std::string& title, bool focus) {
+  const auto found = shell("timeout 20 xdotool search --sync --onlyvisible --name '" + title + "' 2>/dev/null");
+  std::istringstream lines(found.output);
+  std::string id;
+  std::getline(lines, id);
+  if (focus && !id.empty()) shell("xdotool windowfocus --sync " + id + " mousemove --window " + id + " 20 20");
+  return id;
 }
 
 bool wait_until(const std::function<bool()>& condition, double seconds, double interval) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,12 +48,23 @@ class Process {
   std::optional<int> status_;
 };
 
+// A program that opens a window on this display, through SDL's X11 driver,
+// with `environment` besides, its standard output and error going to
+// `folder`/stdout.txt and `folder`/stderr.txt.
+std::unique_ptr<Process> start_window(const std::vector<std::string>& argv, std::vector<std::string> environment,
+                                      const std::string& folder);
+
 struct CommandResult {
   int status = -1;
   std::string output;  // standard output, trailing blanks removed
 };
 // Runs a shell command.
 CommandResult shell(const std::string& command);
+
+// The id of the first visible window whose title matches `title` (a
+// regular expression), waited for up to 20 seconds; empty if none comes.
+// With `focus`, the window gets the keyboard and the pointer is moved into it.
+std::string find_window(const std::string& title, bool focus);
 
 // Polls `condition` every `interval` seconds until it holds or `seconds` pass.
 bool wait_until(const std::function<bool()>& condition, double seconds, double interval = 0.05);

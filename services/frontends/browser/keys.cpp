@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "display/cp437.h"
+#include "display/typed_text.h"
 #include "machine/pc_keys.h"
 
 namespace cga::browser {
@@ -171,21 +172,6 @@ KeyPress key_press(std::string_view code, std::string_view key, Modifiers held) 
   return {};  // Shift, CapsLock, dead keys, media keys...
 }
 
-std::vector<KeyCode> text_keys(std::string_view utf8) {
-  std::vector<KeyCode> out;
-  const std::vector<char32_t> text = decode_utf8(utf8);
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char32_t cp = text[i];
-    if (cp == U'\r' || cp == U'\n') {
-      out.push_back(pc_keys::enter);
-      if (cp == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n') ++i;  // one Enter for CR LF
-    } else if (cp == U'\t') {
-      out.push_back(pc_keys::tab);
-    } else if (const auto key = character_key(cp, 0)) {
-      out.push_back(*key);
-    }
-  }
-  return out;
-}
+std::vector<KeyCode> text_keys(std::string_view utf8) { return typed_keys(utf8); }
 
 }  // namespace cga::browser

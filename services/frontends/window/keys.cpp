@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "display/cp437.h"
+#include "display/typed_text.h"
 #include "machine/pc_keys.h"
 
 namespace cga::window {
@@ -244,21 +245,6 @@ std::vector<KeyCode> text_keys(std::string_view utf8, std::optional<uint8_t> sca
   return out;
 }
 
-std::vector<KeyCode> paste_keys(std::string_view utf8) {
-  std::vector<KeyCode> out;
-  const std::vector<char32_t> text = decode_utf8(utf8);
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char32_t cp = text[i];
-    if (cp == U'\r' || cp == U'\n') {
-      out.push_back(pc_keys::enter);
-      if (cp == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n') ++i;  // one Enter for CR LF
-    } else if (cp == U'\t') {
-      out.push_back(pc_keys::tab);
-    } else if (const auto key = character_key(cp)) {
-      out.push_back(*key);
-    }
-  }
-  return out;
-}
+std::vector<KeyCode> paste_keys(std::string_view utf8) { return typed_keys(utf8); }
 
 }  // namespace cga::window

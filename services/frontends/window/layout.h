@@ -7,12 +7,14 @@
 
 #include <optional>
 
+#include "display/shape.h"
+
 namespace cga::window {
 
-inline constexpr int kFrameWidth = 704;
-inline constexpr int kFrameHeight = 240;
-inline constexpr int kShapeWidth = 704;   // the frame's shape on the monitor
-inline constexpr int kShapeHeight = 576;
+inline constexpr int kFrameWidth = Frame::kWidth;
+inline constexpr int kFrameHeight = Frame::kHeight;
+using cga::kShapeHeight;  // the frame's shape on the monitor
+using cga::kShapeWidth;
 
 struct Size {
   int width = 0;
@@ -23,12 +25,13 @@ struct Size {
 // The picture's place in a window of `out` pixels: the largest rectangle of
 // the monitor's shape that fits, centred, black bars around it.
 //
-// Sharp scaling (the "sharp-bilinear" way): the frame is first enlarged by
-// whole numbers, `prescale_x` and `prescale_y`, with nearest-neighbour, to at
-// least the picture's size, then reduced to the picture's size with a linear
-// filter. The reduction blends only the one source pixel on each seam between
-// two frame pixels; where the scale in a direction is a whole number it
-// reduces nothing and that direction stays exactly nearest-neighbour.
+// Sharp scaling (the "sharp-bilinear" way, display/shape.h): the frame is
+// first enlarged by whole numbers, `prescale_x` and `prescale_y`, with
+// nearest-neighbour, to at least the picture's size, then reduced to the
+// picture's size with a linear filter. The reduction blends only the one
+// source pixel on each seam between two frame pixels; where the scale in a
+// direction is a whole number it reduces nothing and that direction stays
+// exactly nearest-neighbour.
 struct Layout {
   int x = 0, y = 0, width = 0, height = 0;  // the picture, in output pixels
   int prescale_x = 1, prescale_y = 1;

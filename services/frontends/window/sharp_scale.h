@@ -1,12 +1,14 @@
 // Sharp-bilinear scaling on the processor, for desktops without a graphics
 // card's help: the same picture as the enlarge-then-reduce of layout.h,
-// computed directly, and redone only where the frame changed, so that a
-// blinking cursor costs a few rows and not the window.
+// computed directly (display/shape.h's rule), placed in the window with its
+// black bars, and redone only where the frame changed, so that a blinking
+// cursor costs a few rows and not the window.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "display/shape.h"
 #include "frontends/window/layout.h"
 
 namespace cga::window {
@@ -39,21 +41,10 @@ class SharpScaler {
   Size size() const { return size_; }
 
  private:
-  // One output pixel in one direction: a blend of frame pixels `a` and `b`,
-  // `weight` / 256 of `b` (0 where it is `a` alone).
-  struct Tap {
-    int a = 0, b = 0;
-    uint32_t weight = 0;
-  };
-  static std::vector<Tap> taps(int picture, int frame, int prescale);
-  void scale_row(int row);
-  void compose_row(int y);
-
   Size size_;
   Layout layout_;
-  std::vector<Tap> across_, down_;
+  SharpScale scale_;  // the picture, without the bars
   std::vector<uint32_t> frame_ = std::vector<uint32_t>(static_cast<size_t>(kFrameWidth) * kFrameHeight);  // the last taken
-  std::vector<uint32_t> rows_;   // each frame row scaled across: 240 rows of the picture's width
   std::vector<uint32_t> out_;
   bool redo_all_ = true;
 };

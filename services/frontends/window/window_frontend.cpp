@@ -27,12 +27,12 @@
 #include "frontends/window/recording_key.h"
 #include "frontends/window/screenshot.h"
 #include "frontends/audio/sound.h"
-#include "frontends/window/stop_signals.h"
 #include "runner/wall_clock.h"
 #include "runner/dumps.h"
 #include "runner/frontend.h"
 #include "runner/host_keys.h"
 #include "runner/runner.h"
+#include "runner/stop_signals.h"
 
 namespace cga {
 
@@ -538,7 +538,8 @@ class WindowFrontend final : public Frontend {
     listening_ = true;
   }
   bool listening_ = false;
-  StopSignals signals_;
+  // Waits return early on a signal: the window's event waits are long.
+  StopSignals signals_{StopSignals::Waits::interrupted};
   WallClock clock_;
   HostControls controls_;
   Overlay overlay_;
