@@ -3,32 +3,20 @@
 // machine seconds per wall second, which is how many times faster than real
 // time the recording is made.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "runner/runner.h"
 #include "tumbrix/tumbrix.h"
+#include "tumbrix_game.h"
 
 namespace {
 
-constexpr int kBalls = 20;
-constexpr double kSecondsPerBall = 4.0;
-constexpr double kMachineSeconds = 12.0 + kBalls * kSecondsPerBall + 2.0;
+using bench::kMachineSeconds;
 
-std::string temp_path(const std::string& name) {
-  return (std::filesystem::temp_directory_path() / ("record-bench-" + std::to_string(getpid()) + "-" + name)).string();
-}
-
-std::string write_script() {
-  const std::string path = temp_path("keys.txt");
-  std::ofstream out(path);
-  out << "wait-text \"<Q> to quit\"\nkey SPACE\n";
-  for (int ball = 0; ball < kBalls; ++ball) out << "wait " << kSecondsPerBall << "\nkey SPACE\n";
-  return path;
-}
+std::string temp_path(const std::string& name) { return bench::temp_path("record-bench", name); }
+std::string write_script() { return bench::write_game_script("record-bench"); }
 
 void record(benchmark::State& state, const std::string& name, const std::vector<std::string>& more) {
   const std::string script = write_script();

@@ -4,32 +4,18 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "runner/runner.h"
 #include "tumbrix/tumbrix.h"
+#include "tumbrix_game.h"
 
 namespace {
 
-// The title, the start prompt, then a space every 4 seconds of machine time:
-// each drops a ball or, after an X bucket, starts the next game.
-constexpr int kBalls = 20;
-constexpr double kSecondsPerBall = 4.0;
-constexpr double kMachineSeconds = 12.0 + kBalls * kSecondsPerBall + 2.0;
+using bench::kMachineSeconds;
 
-std::string temp_path(const std::string& name) {
-  return (std::filesystem::temp_directory_path() / ("tumbrix-bench-" + std::to_string(getpid()) + "-" + name)).string();
-}
-
-std::string write_script() {
-  const std::string path = temp_path("keys.txt");
-  std::ofstream out(path);
-  out << "wait-text \"<Q> to quit\"\nkey SPACE\n";
-  for (int ball = 0; ball < kBalls; ++ball) out << "wait " << kSecondsPerBall << "\nkey SPACE\n";
-  return path;
-}
+std::string temp_path(const std::string& name) { return bench::temp_path("tumbrix-bench", name); }
+std::string write_script() { return bench::write_game_script("tumbrix-bench"); }
 
 void BM_TumbrixTwentyBalls(benchmark::State& state) {
   const std::string script = write_script();

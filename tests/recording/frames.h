@@ -12,6 +12,20 @@
 
 namespace cga::test {
 
+// The title, then a game of TUMBRIX: two balls dropped, the second caught on
+// its way down, so the border changes, the score counts up with its tones and
+// the ball sweeps and falls.
+inline constexpr const char* kGame = R"(
+wait-text "<Q> to quit"
+key SPACE
+key SPACE
+wait-text "Score: 10 "
+wait 1.0
+key SPACE
+wait 0.6
+)";
+inline constexpr double kGameSeconds = 15.26;
+
 struct HeadlessFrames {
   std::vector<uint64_t> hashes;  // by frame number from 0
   uint64_t end_us = 0;           // machine time at the end, or the last tone's end

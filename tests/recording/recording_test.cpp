@@ -20,19 +20,8 @@
 namespace cga {
 namespace {
 
-// The title, then a game: two balls dropped, the second caught on its way
-// down, so the border changes, the score counts up with its tones and the
-// ball sweeps and falls.
-const char* kGame = R"(
-wait-text "<Q> to quit"
-key SPACE
-key SPACE
-wait-text "Score: 10 "
-wait 1.0
-key SPACE
-wait 0.6
-)";
-constexpr double kGameSeconds = 15.26;
+using test::kGame;
+using test::kGameSeconds;
 
 struct GifFrame {
   uint64_t start_cs = 0;  // the sum of the delays before it

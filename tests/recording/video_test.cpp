@@ -17,16 +17,8 @@
 namespace cga {
 namespace {
 
-const char* kGame = R"(
-wait-text "<Q> to quit"
-key SPACE
-key SPACE
-wait-text "Score: 10 "
-wait 1.0
-key SPACE
-wait 0.6
-)";
-constexpr double kGameSeconds = 15.26;
+using test::kGame;
+using test::kGameSeconds;
 constexpr double kFrameSeconds = Machine::kFrameMicroseconds / 1e6;
 constexpr int kRate = 48000;
 

@@ -58,17 +58,24 @@ void restore_all() {
   }
 }
 
-// Restores, then lets the signal take its default course as if we had
-// never caught it: the exit status and any core dump are the signal's.
-void die_of(int signo) {
-  const int saved_errno = errno;
-  restore_all();
+// Raises `signo` again with its default action and unblocked (we are in its
+// handler); returns the set that holds it. Async-signal-safe.
+sigset_t take_default_course(int signo) {
   signal(signo, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, signo);
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
   raise(signo);
+  return set;
+}
+
+// Restores, then lets the signal take its default course as if we had
+// never caught it: the exit status and any core dump are the signal's.
+void die_of(int signo) {
+  const int saved_errno = errno;
+  restore_all();
+  take_default_course(signo);
   errno = saved_errno;  // a signal that the default ignores after all (none here): carry on
 }
 
@@ -88,12 +95,7 @@ void set_handler(int signo, void (*handler)(int));
 void on_terminal_stop(int signo) {
   const int saved_errno = errno;
   restore_screen();
-  signal(signo, SIG_DFL);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, signo);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(signo);
+  const sigset_t set = take_default_course(signo);
   // Continued.
   sigprocmask(SIG_BLOCK, &set, nullptr);
   set_handler(signo, on_terminal_stop);
