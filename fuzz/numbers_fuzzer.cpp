@@ -19,9 +19,10 @@ struct KeysRanOut {};
 class Typist : public cga::Host {
  public:
   Typist(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  void on_time(cga::Machine& machine) override {
+  uint64_t on_time(cga::Machine& machine) override {
     if (next_ == size_) throw KeysRanOut{};
     machine.press_key(cga::pc_keys::for_character(data_[next_++]));
+    return machine.now_us();
   }
 
  private:

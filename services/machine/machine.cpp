@@ -7,7 +7,14 @@ namespace cga {
 
 Machine::Machine() { video_.reset(); }
 
-void Machine::advance(uint64_t us) {
+uint64_t Machine::frame_start(uint64_t frame) {
+  auto us = static_cast<uint64_t>(std::ceil(static_cast<double>(frame) * kFrameMicroseconds));
+  while (us > 0 && frame_at(us - 1) >= frame) --us;
+  while (frame_at(us) < frame) ++us;
+  return us;
+}
+
+void Machine::advance_telling(uint64_t us) {
   // Step at most a frame at a time so that a front-end can show frames and
   // deliver keys in the middle of a long pause. A host that calls back into
   // the clock only moves time on; it is not told again.
@@ -16,13 +23,13 @@ void Machine::advance(uint64_t us) {
     const uint64_t step = std::min(us, frame);
     now_us_ += step;
     us -= step;
-    if (host_ != nullptr && !in_host_) {
-      in_host_ = true;
-      struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-      } reset{in_host_};
-      host_->on_time(*this);
+    if (host_ == nullptr || now_us_ < wake_us_) continue;
+    wake_us_ = kNever;
+    try {
+      wake_us_ = host_->on_time(*this);
+    } catch (...) {
+      wake_us_ = 0;  // told again at the next moment, as before the throw
+      throw;
     }
   }
 }

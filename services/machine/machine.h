@@ -13,14 +13,16 @@ namespace cga {
 
 class Machine;
 
-// A front-end's view of the running machine. `on_time` is called every time
-// machine time has moved on (at most one frame period at a time): the
-// front-end delivers keys that are due, presents frames, keeps machine time in
-// step with the wall clock, or ends the run by throwing.
+// A front-end's view of the running machine. `on_time` is called as machine
+// time moves on (at most one frame period at a time): the front-end delivers
+// keys that are due, presents frames, keeps machine time in step with the
+// wall clock, or ends the run by throwing. It returns the machine time (in
+// microseconds) before which it has nothing to do: the machine tells it
+// nothing until then. `machine.now_us()` asks for the next moment.
 class Host {
  public:
   virtual ~Host() = default;
-  virtual void on_time(Machine& machine) = 0;
+  virtual uint64_t on_time(Machine& machine) = 0;
 };
 
 class Machine {
@@ -30,15 +32,29 @@ class Machine {
 
   Machine();
 
-  void set_host(Host* host) { host_ = host; }
+  void set_host(Host* host) {
+    host_ = host;
+    wake_us_ = host != nullptr ? 0 : kNever;
+  }
+  static constexpr uint64_t kNever = UINT64_MAX;
 
   // --- clock
   uint64_t now_us() const { return now_us_; }
   double now_seconds() const { return static_cast<double>(now_us_) / 1e6; }
   uint64_t frame_count() const { return frame_at(now_us_); }
   static uint64_t frame_at(uint64_t us) { return static_cast<uint64_t>(static_cast<double>(us) / kFrameMicroseconds); }
+  // The first microsecond of frame `frame`.
+  static uint64_t frame_start(uint64_t frame);
   // Lets `us` microseconds of machine time pass, telling the host as it goes.
-  void advance(uint64_t us);
+  void advance(uint64_t us) {
+    // Most calls are a service's few microseconds while the host waits for
+    // a later time: nothing to tell.
+    if (wake_us_ > now_us_ && us < wake_us_ - now_us_) {
+      now_us_ += us;
+      return;
+    }
+    advance_telling(us);
+  }
   // Lets machine time pass until `us` (no-op when already there).
   void advance_to(uint64_t us) {
     if (us > now_us_) advance(us - now_us_);
@@ -61,6 +77,7 @@ class Machine {
   void press_key(KeyCode key);
 
  private:
+  void advance_telling(uint64_t us);
   void full_buffer_beep();
 
   VideoAdapter video_;
@@ -69,7 +86,7 @@ class Machine {
   uint8_t pic_mask_ = 0;
   uint64_t now_us_ = 0;
   Host* host_ = nullptr;
-  bool in_host_ = false;
+  uint64_t wake_us_ = kNever;  // when the host is next told; never while it is being told
 };
 
 }  // namespace cga

@@ -76,9 +76,14 @@ void Recorder::start(Machine& machine) {
   first_ = true;
 }
 
+uint64_t Recorder::on_time(const Machine& machine) {
+  look(machine);
+  return Machine::frame_start(machine.frame_count() + 1);
+}
+
 // A frame's picture is the adapter as the run first stands in that frame,
 // as the front-ends show it.
-void Recorder::on_time(const Machine& machine) {
+void Recorder::look(const Machine& machine) {
   const uint64_t frame = machine.frame_count();
   if (!first_) {
     if (frame == last_frame_) return;
@@ -126,7 +131,7 @@ void Recorder::on_tone(const Tone& tone) {
 std::string Recorder::finish(Machine& machine) {
   if (listening_ != nullptr) listening_->speaker().remove_listener(this);
   listening_ = nullptr;
-  if (first_) on_time(machine);  // ended before its first moment
+  if (first_) look(machine);  // ended before its first moment
   const uint64_t end = std::max(machine.now_us(), machine.speaker().busy_until());
   Job job;
   job.what = What::end;

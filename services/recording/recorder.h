@@ -37,8 +37,9 @@ class Recorder : public ToneListener {
 
   // Starts at the machine's current frame, listening to its speaker.
   void start(Machine& machine);
-  // Machine time has moved on: a picture for each frame where it can have changed.
-  void on_time(const Machine& machine);
+  // Machine time has moved on: a picture for each frame where it can have
+  // changed. Returns when the next frame starts: nothing to look at before.
+  uint64_t on_time(const Machine& machine);
   void on_tone(const Tone& tone) override;
   // Ends the recording at the machine's time (or the end of its last tone),
   // waits for the encoder and renames the file into place. Returns the
@@ -50,6 +51,7 @@ class Recorder : public ToneListener {
   uint64_t late_frames() const { return late_; }
 
  private:
+  void look(const Machine& machine);
   enum class What { picture, tone, end };
   // A frame as rendered, off the run's thread.
   struct Rendered {

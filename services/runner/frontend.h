@@ -33,7 +33,9 @@ class Frontend {
   // Deliver the user's keys with machine.press_key, show a frame when one is
   // due, sleep while machine time is ahead of the wall clock times --speed.
   // Throw RunStopped when the user closes the window or a signal arrives.
-  virtual void on_time(Machine& machine) = 0;
+  // Returns the machine time before which it need not be called again, as
+  // `Host::on_time` does (`machine.now_us()`: at the next moment).
+  virtual uint64_t on_time(Machine& machine) = 0;
   // The program has ended (by itself, by a failing service or by a stop):
   // show its last screen and play out its last tones as the front-end does.
   virtual void at_end(Machine& machine, const RunEnd& end) { (void)machine; (void)end; }

@@ -1,5 +1,6 @@
 #include "runner/session.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "display/display.h"
@@ -15,27 +16,18 @@ Session::Session(Frontend& frontend, std::vector<ScriptCommand> script, std::opt
   if (run_for) stop_us_ = static_cast<uint64_t>(std::llround(*run_for * 1e6));
 }
 
-void Session::on_time(Machine& machine) {
-  play_script(machine);
+uint64_t Session::on_time(Machine& machine) {
+  uint64_t wake = play_script(machine);
 #ifdef CGA_HAVE_RECORDING
-  if (recorder_ != nullptr) recorder_->on_time(machine);
+  if (recorder_ != nullptr) wake = std::min(wake, recorder_->on_time(machine));
 #endif
-  frontend_.on_time(machine);
-  if (stop_us_ && machine.now_us() >= *stop_us_) throw RunStopped{RunStopped::Reason::run_for};
+  wake = std::min(wake, frontend_.on_time(machine));
+  if (stop_us_) {
+    if (machine.now_us() >= *stop_us_) throw RunStopped{RunStopped::Reason::run_for};
+    wake = std::min(wake, *stop_us_);
+  }
+  return wake;
 }
-
-namespace {
-
-// The first microsecond of the frame after the one at `us`.
-uint64_t next_frame_us(uint64_t us) {
-  const uint64_t frame = Machine::frame_at(us);
-  auto next = static_cast<uint64_t>(std::ceil(static_cast<double>(frame + 1) * Machine::kFrameMicroseconds));
-  while (Machine::frame_at(next) <= frame) ++next;
-  while (Machine::frame_at(next - 1) > frame) --next;
-  return next;
-}
-
-}  // namespace
 
 bool Session::waiting_for_text() const {
   return next_ < script_.size() && script_[next_].kind == ScriptCommand::Kind::wait_text;
@@ -59,7 +51,7 @@ bool Session::text_shown(const Machine& machine, const std::string& text) {
   return false;
 }
 
-void Session::play_script(Machine& machine) {
+uint64_t Session::play_script(Machine& machine) {
   while (next_ < script_.size() && machine.now_us() >= due_us_) {
     const ScriptCommand& command = script_[next_];
     switch (command.kind) {
@@ -70,8 +62,8 @@ void Session::play_script(Machine& machine) {
         if (!text_shown(machine, command.text)) {
           // Nothing to do until the next frame: the moments in between
           // cost one comparison each.
-          due_us_ = next_frame_us(machine.now_us());
-          return;
+          due_us_ = Machine::frame_start(machine.frame_count() + 1);
+          return due_us_;
         }
         break;
       case ScriptCommand::Kind::key:
@@ -90,6 +82,7 @@ void Session::play_script(Machine& machine) {
     }
     ++next_;
   }
+  return next_ < script_.size() ? due_us_ : Machine::kNever;
 }
 
 }  // namespace cga

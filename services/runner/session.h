@@ -21,7 +21,7 @@ class Session : public Host {
   Session(Frontend& frontend, std::vector<ScriptCommand> script, std::optional<double> run_for,
           std::string out_dir, const Runtime& runtime);
 
-  void on_time(Machine& machine) override;
+  uint64_t on_time(Machine& machine) override;
   // A recording takes every moment too, before the front-end paces it.
   void set_recorder(recording::Recorder* recorder) { recorder_ = recorder; }
 
@@ -34,7 +34,8 @@ class Session : public Host {
   const std::vector<std::string>& output_failures() const { return output_failures_; }
 
  private:
-  void play_script(Machine& machine);
+  // Returns when the next command is due (Machine::kNever after the last).
+  uint64_t play_script(Machine& machine);
   bool text_shown(const Machine& machine, const std::string& text);
 
   Frontend& frontend_;

@@ -4,8 +4,9 @@
 
 namespace cga {
 
+constinit thread_local Runtime* current_runtime = nullptr;
+
 namespace {
-thread_local Runtime* current_runtime = nullptr;
 
 // PCG32 (O'Neill): a small generator of good quality. A fixed seed gives the
 // same sequence on every run, as an unseeded generator did on the PC.
@@ -20,10 +21,7 @@ Runtime::Runtime(Machine& machine, const DataList* data)
   set_screen(0, 0, 0, 0);
 }
 
-Runtime& Runtime::current() {
-  if (current_runtime == nullptr) throw ServiceError("services", "called outside a program run");
-  return *current_runtime;
-}
+void Runtime::no_run() { throw ServiceError("services", "called outside a program run"); }
 
 Runtime::Scope::Scope(Runtime& runtime) : previous_(current_runtime) { current_runtime = &runtime; }
 Runtime::Scope::~Scope() { current_runtime = previous_; }

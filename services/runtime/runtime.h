@@ -44,12 +44,20 @@ struct TextState {
   int background = 0;
 };
 
+class Runtime;
+// The runtime of the run in progress on this thread, set by Runtime::Scope.
+extern constinit thread_local Runtime* current_runtime;
+
 class Runtime {
  public:
   Runtime(Machine& machine, const DataList* data);
 
   // The runtime of the run in progress; a service called outside a run fails.
-  static Runtime& current();
+  // Every service asks, so it is inline and the failure out of line.
+  static Runtime& current() {
+    if (current_runtime == nullptr) [[unlikely]] no_run();
+    return *current_runtime;
+  }
   class Scope {
    public:
     explicit Scope(Runtime& runtime);
@@ -60,6 +68,7 @@ class Runtime {
    private:
     Runtime* previous_;
   };
+  [[noreturn]] static void no_run();
 
   Machine& machine() { return machine_; }
   const TextState& text() const { return text_; }

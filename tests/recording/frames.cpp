@@ -20,12 +20,13 @@ class FrameKeeper : public Frontend {
  public:
   explicit FrameKeeper(std::vector<uint64_t>& hashes) : hashes_(hashes) {}
   const Frame& last() const { return frame_; }
-  void on_time(Machine& machine) override {
+  uint64_t on_time(Machine& machine) override {
     const uint64_t frame = machine.frame_count();
     while (hashes_.size() <= frame) {
       render(machine.video(), hashes_.size(), frame_);
       hashes_.push_back(picture_hash(frame_.pixels.data(), frame_.pixels.size()));
     }
+    return Machine::frame_start(frame + 1);
   }
 
  private:

@@ -109,10 +109,10 @@ class BrowserFrontend final : public Frontend, public ToneListener {
 
   ~BrowserFrontend() override { emscripten_html5_remove_all_event_listeners(); }
 
-  void on_time(Machine& machine) override {
+  uint64_t on_time(Machine& machine) override {
     if (!clock_.started) start(machine);
     const uint64_t frame = machine.frame_count();
-    if (frame == handled_frame_) return;
+    if (frame == handled_frame_) return machine.now_us();
     handled_frame_ = frame;
     deliver_keys(machine);
     show_frame(machine, frame);
@@ -120,6 +120,7 @@ class BrowserFrontend final : public Frontend, public ToneListener {
     // they have changed.
     cga_js_sync_files();
     keep_pace(machine);
+    return machine.now_us();
   }
 
   void at_end(Machine& machine, const RunEnd& end) override {

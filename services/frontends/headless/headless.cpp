@@ -17,8 +17,10 @@ class HeadlessFrontend : public Frontend {
     if (!options.record.empty()) signals_.emplace();
   }
 
-  void on_time(Machine&) override {
-    if (signals_ && signals_->pending() != 0) throw RunStopped{RunStopped::Reason::signal, signals_->pending()};
+  uint64_t on_time(Machine& machine) override {
+    if (!signals_) return Machine::kNever;
+    if (signals_->pending() != 0) throw RunStopped{RunStopped::Reason::signal, signals_->pending()};
+    return Machine::frame_start(machine.frame_count() + 1);  // looked at once a frame
   }
 
  private:

@@ -198,7 +198,7 @@ void TerminalFrontend::stop_listening() {
   listened_ = nullptr;
 }
 
-void TerminalFrontend::on_time(Machine& machine) {
+uint64_t TerminalFrontend::on_time(Machine& machine) {
   check_signals();
   read_keys(machine, wait_readable(STDIN_FILENO, std::chrono::nanoseconds::zero()));
   play(machine);
@@ -208,6 +208,7 @@ void TerminalFrontend::on_time(Machine& machine) {
     last_draw_ = now;
   }
   sleep_while_ahead(machine);
+  return machine.now_us();  // keys are read at every moment
 }
 
 void TerminalFrontend::sleep_while_ahead(Machine& machine) {

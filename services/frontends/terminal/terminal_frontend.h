@@ -43,7 +43,7 @@ class TerminalFrontend : public Frontend {
   TerminalFrontend(const Options& options, const std::string& title);
   ~TerminalFrontend() override;
 
-  void on_time(Machine& machine) override;
+  uint64_t on_time(Machine& machine) override;
   void at_end(Machine& machine, const RunEnd& end) override;
 
  private:

@@ -160,7 +160,7 @@ class WindowFrontend final : public Frontend {
                    static_cast<unsigned long long>(frames_shown_), picture_.how().c_str());
   }
 
-  void on_time(Machine& machine) override {
+  uint64_t on_time(Machine& machine) override {
     if (!clock_.started) {
       // The first picture can take a while (a renderer's first use): the
       // clock starts when it is up, not behind from the first moment.
@@ -172,7 +172,7 @@ class WindowFrontend final : public Frontend {
     // The rest once a machine frame: a program polling the keyboard calls
     // here many times a frame, and reading the desktop's events each time
     // was most of what a prompt cost.
-    if (machine.frame_count() == paced_frame_) return;
+    if (machine.frame_count() == paced_frame_) return machine.now_us();
     paced_frame_ = machine.frame_count();
     recording_.on_time(machine);
     if (sound_) {
@@ -183,6 +183,7 @@ class WindowFrontend final : public Frontend {
     // Events are read after the sleep, or now where there was none.
     if (!keep_pace(machine) && event_watch_.maybe_pending()) take_events(machine);
     show_frame(machine, machine.frame_count());
+    return machine.now_us();
   }
 
   void at_end(Machine& machine, const RunEnd& end) override {
