@@ -1,0 +1,71 @@
+// The machine's clock tells its host at the moments the host asked for.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "machine/machine.h"
+
+namespace cga {
+namespace {
+
+// Records each moment it is told, and asks to be told next `gap` later.
+class Listener : public Host {
+ public:
+  explicit Listener(uint64_t gap) : gap_(gap) {}
+  uint64_t on_time(Machine& machine) override {
+    told.push_back(machine.now_us());
+    if (throw_once) {
+      throw_once = false;
+      throw 1;
+    }
+    machine.advance(5);  // a host's own use of the clock tells it nothing
+    return machine.now_us() + gap_;
+  }
+  std::vector<uint64_t> told;
+  bool throw_once = false;
+
+ private:
+  uint64_t gap_;
+};
+
+TEST(MachineClock, TellsTheHostOnlyWhenItsTimeHasCome) {
+  Machine machine;
+  Listener host(100);
+  machine.set_host(&host);
+  for (int i = 0; i < 250; ++i) machine.advance(1);
+  // Told at once, then at the first moment 100 us after each call (whose
+  // own advance of 5 us counts).
+  EXPECT_EQ(host.told, (std::vector<uint64_t>{1, 106, 211}));
+  EXPECT_EQ(machine.now_us(), 250u + 3 * 5);
+}
+
+TEST(MachineClock, ALongAdvanceStillStepsAFrameAtATime) {
+  Machine machine;
+  Listener host(0);
+  machine.set_host(&host);
+  machine.advance(50000);
+  // Steps of a whole frame (16,688 us) and the rest; each step a moment.
+  const auto frame = static_cast<uint64_t>(Machine::kFrameMicroseconds);
+  EXPECT_EQ(host.told, (std::vector<uint64_t>{frame, 2 * frame + 5, 50000 + 10}));
+}
+
+TEST(MachineClock, AHostThatThrowsIsToldAgainAtTheNextMoment) {
+  Machine machine;
+  Listener host(1000);
+  host.throw_once = true;
+  machine.set_host(&host);
+  EXPECT_THROW(machine.advance(1), int);
+  machine.advance(1);
+  EXPECT_EQ(host.told, (std::vector<uint64_t>{1, 2}));
+}
+
+TEST(MachineClock, FramesStartWhereTheFrameCountTurns) {
+  for (uint64_t frame : {1ull, 2ull, 3ull, 59ull, 60ull, 1000ull, 123456ull}) {
+    const uint64_t start = Machine::frame_start(frame);
+    EXPECT_EQ(Machine::frame_at(start), frame);
+    EXPECT_EQ(Machine::frame_at(start - 1), frame - 1);
+  }
+}
+
+}  // namespace
+}  // namespace cga
