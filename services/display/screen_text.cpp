@@ -87,17 +87,18 @@ bool ScreenText::update_graphics(const VideoAdapter& video) {
   // A block lies within one scan line: 80 bytes a line, 100 lines a bank,
   // the even lines in the first bank and the odd ones in the second. Each
   // cell is matched once, however many of its lines were written.
-  const int bytes_a_cell = video.hires_graphics() ? 1 : 2;
+  // A block's cells are 8 (320x200) or 16 (640x200) columns from a
+  // multiple of 8 or 16: never across the 64 columns of a pending word.
+  const int shift = video.hires_graphics() ? 0 : 1;
+  const uint64_t cells = video.hires_graphics() ? 0xFFFF : 0xFF;
   video.memory.for_each_changed_block(seen_, [&](int block) {
     const int offset = block * VideoMemory::kBlockBytes;
     const int within = offset & 0x1FFF;
     const int line = within / 80;
     if (line >= 100) return;  // the 192 bytes after each bank are not shown
     const int y = line * 2 + ((offset & 0x2000) ? 1 : 0);
-    const int first = within % 80 / bytes_a_cell;
-    const int count = VideoMemory::kBlockBytes / bytes_a_cell;
-    for (int column = first; column < first + count; ++column)
-      pending_[static_cast<size_t>(y / 8)][static_cast<size_t>(column / 64)] |= 1ull << (column % 64);
+    const int first = within % 80 >> shift;
+    pending_[static_cast<size_t>(y / 8)][static_cast<size_t>(first / 64)] |= cells << (first % 64);
   });
   bool any = false;
   match_pending(video, any);

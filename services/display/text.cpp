@@ -1,5 +1,6 @@
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "display/display.h"
 #include "display/font.h"
@@ -56,15 +57,6 @@ class GlyphIndex {
 // (from 0) as the glyph key: its 8 lines from the top, a byte each, a bit
 // lit where the pixel is not 0. A line is a byte of memory in 640x200, two
 // (four pixels of two bits each) in 320x200.
-// Which of a 320x200 byte's four pixels are lit, as four bits.
-constexpr std::array<uint8_t, 256> kLitPixels = [] {
-  std::array<uint8_t, 256> out{};
-  for (int byte = 0; byte < 256; ++byte)
-    for (int px = 0; px < 4; ++px)
-      if ((byte >> (6 - 2 * px)) & 3) out[static_cast<size_t>(byte)] |= static_cast<uint8_t>(8 >> px);
-  return out;
-}();
-
 uint64_t graphics_cell(const VideoAdapter& v, int row, int column) {
   // Even lines in the first bank, odd ones in the second, 80 bytes a line.
   const uint8_t* even = v.memory.bytes().data() + row * 4 * 80;
@@ -74,11 +66,25 @@ uint64_t graphics_cell(const VideoAdapter& v, int row, int column) {
     for (int k = 0; k < 4; ++k) key = (key << 16) | static_cast<uint64_t>(even[k * 80 + column]) << 8 | odd[k * 80 + column];
     return key;
   }
-  const auto lit = [column](const uint8_t* line) -> uint64_t {
-    return static_cast<uint64_t>(kLitPixels[line[column * 2]] << 4 | kLitPixels[line[column * 2 + 1]]);
+  // The four even lines' 16 bits in one word and the four odd ones' in
+  // another, then each line's eight pixels to a bit each, in all four lines
+  // at once: a pixel is lit if either of its bits is, and the lit bits are
+  // gathered to the low byte of their line.
+  const uint8_t* at = even + column * 2;
+  const auto line = [at](int offset) -> uint64_t {
+    uint16_t two;
+    std::memcpy(&two, at + offset, 2);
+    return __builtin_bswap16(two);  // the left pixels high
   };
-  for (int k = 0; k < 4; ++k) key = (key << 16) | lit(even + k * 80) << 8 | lit(odd + k * 80);
-  return key;
+  const uint64_t e = line(0) << 48 | line(80) << 32 | line(160) << 16 | line(240);
+  const uint64_t o = line(0x2000) << 48 | line(0x2000 + 80) << 32 | line(0x2000 + 160) << 16 | line(0x2000 + 240);
+  const auto lit = [](uint64_t x) {
+    x = (x | x >> 1) & 0x5555555555555555;
+    x = (x | x >> 1) & 0x3333333333333333;
+    x = (x | x >> 2) & 0x0F0F0F0F0F0F0F0F;
+    return (x | x >> 4) & 0x00FF00FF00FF00FF;
+  };
+  return lit(e) << 8 | lit(o);
 }
 
 int match_key(uint64_t key) {

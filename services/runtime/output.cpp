@@ -1,6 +1,7 @@
 // Text output: characters into video memory at the cursor, line ends,
 // scrolling inside the viewport, and reading characters back.
 #include <algorithm>
+#include <array>
 
 #include "display/display.h"
 #include "display/font.h"
@@ -19,6 +20,19 @@ uint8_t Runtime::text_attribute() const {
                               (text_.foreground >= 16 ? 0x80 : 0));
 }
 
+namespace {
+
+// Four pixels of one bit each as four of two bits, in colour 3.
+constexpr std::array<uint8_t, 16> kDoubled = [] {
+  std::array<uint8_t, 16> out{};
+  for (int nibble = 0; nibble < 16; ++nibble)
+    for (int px = 0; px < 4; ++px)
+      if (nibble & (8 >> px)) out[static_cast<size_t>(nibble)] |= static_cast<uint8_t>(0xC0 >> (2 * px));
+  return out;
+}();
+
+}  // namespace
+
 void Runtime::put_cell(int row, int column, uint8_t code) {
   auto& memory = machine_.video().memory;
   if (text_.mode == 0) {
@@ -28,15 +42,26 @@ void Runtime::put_cell(int row, int column, uint8_t code) {
     cell[1] = text_attribute();
     return;
   }
-  // Graphics: the glyph's 8x8 pixels in the text colour (3, or lit in
-  // mode 2), the rest 0.
-  VideoAdapter& video = machine_.video();
-  const int bits = text_.mode == 2 ? 1 : 2;
-  const int colour = (1 << bits) - 1;
+  put_graphics_cell(row, column, code);
+}
+
+// The glyph's 8x8 pixels in the text colour (3, or lit in mode 2), the rest
+// 0: a line is a byte in mode 2, and two in mode 1, where each pixel's bit
+// is doubled.
+void Runtime::put_graphics_cell(int row, int column, uint8_t code) {
+  auto& memory = machine_.video().memory;
+  const bool wide = text_.mode != 2;
   for (int line = 0; line < 8; ++line) {
     const uint8_t glyph = kFont[code][line];
     const int y = (row - 1) * 8 + line;
-    for (int px = 0; px < 8; ++px) video.set_pixel((column - 1) * 8 + px, y, bits, (glyph & (0x80 >> px)) ? colour : 0);
+    const int at = VideoAdapter::graphics_row_offset(y) + (column - 1) * (wide ? 2 : 1);
+    if (!wide) {
+      memory.span(static_cast<size_t>(at), 1)[0] = glyph;
+      continue;
+    }
+    uint8_t* bytes = memory.span(static_cast<size_t>(at), 2);
+    bytes[0] = kDoubled[glyph >> 4];
+    bytes[1] = kDoubled[glyph & 0x0F];
   }
 }
 

@@ -132,6 +132,7 @@ class Runtime {
   uint8_t text_attribute() const;
   void put_glyph(uint8_t code);
   void put_cell(int row, int column, uint8_t code);
+  void put_graphics_cell(int row, int column, uint8_t code);
   void blank_rows(int first, int last);
   void scroll_up();
   void next_row();
