@@ -4,12 +4,17 @@
 // plain waits that end at the same machine times.
 //
 // The scripts are read from CGA_DOCS (default: the source tree's docs/).
+// Runs write their files (the dumps, PLONT.DAT) in a folder under TMPDIR:
+// on a disk, each file's flush is part of the figure.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -90,31 +95,56 @@ struct Outcome {
   std::string screen;
 };
 
+// A run cut short (`stopped`) may end before its script's wait-text is met.
 Outcome run(const cga::Program& program, const std::string& keys, const char* run_for, const Scratch& scratch,
-            const std::vector<std::string>& more = {}) {
+            bool stopped = false) {
   std::vector<std::string> args = {"--frontend", "headless", "--keys", keys, "--run-for", run_for,
                                    "--dump-state", scratch.path("state.json"), "--dump-text", scratch.path("screen.txt"),
                                    "--out", scratch.path("")};
-  args.insert(args.end(), more.begin(), more.end());
   const int status = cga::run_program(program, args);
-  if (status != cga::kExitEnded && status != cga::kExitRunFor)
+  if (status != cga::kExitEnded && status != cga::kExitRunFor && !(stopped && status == cga::kExitWaitText))
     throw std::runtime_error(std::string(program.name) + " ended with status " + std::to_string(status));
   return {number_after(read_text(scratch.path("state.json")), "machine_time"), read_text(scratch.path("screen.txt"))};
 }
 
+double wall_seconds(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The time is the run's wall time less what a run of the same command line
+// costs that stops after its first microsecond: the options, the key
+// script, the machine's set-up and the dumps at the end (the median of 51
+// such runs, counter fixed_ms). Counter whole_ms is the call with them.
 void BM_ScriptedRun(benchmark::State& state, const Scripted& scripted) {
   Scratch scratch;
   const std::string keys = docs_dir() + "/" + scripted.keys;
   double seconds = 0;
+  std::vector<double> fixed;
   try {
     seconds = run(*scripted.program, keys, scripted.run_for, scratch).machine_seconds;
+    for (int i = 0; i < 51; ++i)
+      fixed.push_back(wall_seconds([&] { run(*scripted.program, keys, "0.000001", scratch, true); }));
   } catch (const std::exception& e) {
     state.SkipWithError(e.what());
     return;
   }
-  for (auto _ : state) run(*scripted.program, keys, scripted.run_for, scratch);
+  std::nth_element(fixed.begin(), fixed.begin() + 25, fixed.end());
+  const double fixed_s = fixed[25];
+  double whole = 0;
+  double runs = 0;
+  for (auto _ : state) {
+    const double took = wall_seconds([&] { run(*scripted.program, keys, scripted.run_for, scratch); });
+    whole += took;
+    runs += std::max(took - fixed_s, 1e-9);
+    state.SetIterationTime(std::max(took - fixed_s, 1e-9));
+  }
+  const auto n = static_cast<double>(state.iterations());
   state.counters["machine_s"] = seconds;
-  state.counters["machine_s_per_wall_s"] = benchmark::Counter(seconds, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["fixed_ms"] = fixed_s * 1e3;
+  state.counters["whole_ms"] = whole / n * 1e3;
+  state.counters["machine_s_per_wall_s"] = seconds * n / runs;
 }
 
 // The script with every wait-text replaced by a wait as long as that
@@ -175,6 +205,7 @@ const int kRegistered = [] {
   for (const Scripted& scripted : kRuns) {
     const std::string name = fs::path(scripted.keys).stem().string();
     benchmark::RegisterBenchmark(("BM_ScriptedRun/" + name).c_str(), BM_ScriptedRun, scripted)
+        ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
   }
   // A text screen and a graphics screen (each graphics cell is matched
