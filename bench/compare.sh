@@ -7,9 +7,14 @@
 #
 # OLD_BUILD needs bench_scripted_runs: copy bench/scripted_runs.cpp into its
 # source's bench/ first (it uses only run_program).
+#
+# The runs write their files under TMPDIR, /dev/shm unless set: a disk's
+# flush of each file written (about 0.6 ms here) is the disk's, not the run's.
 set -euo pipefail
 old=$1 new=$2 core=${3:-2}
 here=$(cd "$(dirname "$0")" && pwd)
+export TMPDIR=${TMPDIR:-/dev/shm}
+export CGA_DOCS=${CGA_DOCS:-$here/../docs}  # both builds run the same scripts
 pin=(taskset -c "$core")
 for build in "$old" "$new"; do
   echo "== $build"

@@ -1,5 +1,4 @@
-#include "recording/gif_encoder.h"
-
+// The GIF encoder module (see encoder_modules.h): giflib.
 #include <gif_lib.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include <stdexcept>
 
 #include "display/display.h"
+#include "recording/encoder_modules.h"
 
 namespace cga::recording {
 
@@ -221,8 +221,15 @@ class GifEncoder : public Encoder {
 
 }  // namespace
 
-std::unique_ptr<Encoder> make_gif_encoder(int fd, const std::string& path) {
-  return std::make_unique<GifEncoder>(fd, path);
-}
-
 }  // namespace cga::recording
+
+extern "C" __attribute__((visibility("default"))) cga::recording::Encoder* cga_make_gif_encoder(int fd,
+                                                                                              const std::string* path,
+                                                                                              std::string* error) {
+  try {
+    return new cga::recording::GifEncoder(fd, *path);
+  } catch (const std::exception& e) {
+    *error = e.what();
+    return nullptr;
+  }
+}

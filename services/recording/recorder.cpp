@@ -10,8 +10,7 @@
 #include <stdexcept>
 
 #include "display/shape.h"
-#include "recording/gif_encoder.h"
-#include "recording/video_module.h"
+#include "recording/encoder_modules.h"
 
 namespace cga::recording {
 

@@ -1,5 +1,5 @@
 // The video encoder module: FFmpeg's libavformat and libavcodec. Built as a
-// module of its own (see video_module.h).
+// module of its own (see encoder_modules.h).
 //
 // Each kind has its codecs: .mp4 H.264 and AAC (played everywhere), .webm
 // VP9 and Opus (the web's open pair), .mkv FFV1 and FLAC, both lossless, for
@@ -21,7 +21,7 @@ extern "C" {
 #include <stdexcept>
 
 #include "machine/machine.h"
-#include "recording/video_module.h"
+#include "recording/encoder_modules.h"
 
 namespace cga::recording {
 

@@ -1,9 +1,5 @@
 #include "runner/dumps.h"
 
-#ifndef CGA_NO_PNG
-#include <png.h>
-#endif
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -14,11 +10,14 @@
 #include "display/cp437.h"
 #include "display/display.h"
 #include "frontends/window/sharp_scale.h"
+#include "modules/program_module.h"
+#include "runner/png_module.h"
 
 namespace cga {
 
 namespace {
 
+#ifndef CGA_NO_PNG
 // PNG's CRC-32 (ISO 3309), for the one chunk added to libpng's output.
 uint32_t png_crc(const std::string& bytes) {
   uint32_t crc = 0xFFFFFFFFu;
@@ -47,6 +46,21 @@ void insert_phys(std::string& png, uint32_t per_unit_x, uint32_t per_unit_y) {
   put_be(whole, png_crc(chunk));
   png.insert(33, whole);
 }
+
+// The encoder, opened the first time a PNG is written.
+struct PngModule {
+  EncodePngFn encode = nullptr;
+  std::string error;  // why there is none
+};
+const PngModule& png_module() {
+  static const PngModule module = [] {
+    PngModule found;
+    found.encode = reinterpret_cast<EncodePngFn>(module_entry(kPngModuleName, kPngModuleEntry, found.error));
+    return found;
+  }();
+  return module;
+}
+#endif
 
 }  // namespace
 
@@ -100,19 +114,13 @@ void write_png_pixels(const std::string& path, int width, int height, const std:
     rgb[i * 3 + 1] = static_cast<uint8_t>(pixels[i] >> 8);
     rgb[i * 3 + 2] = static_cast<uint8_t>(pixels[i]);
   }
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(width);
-  image.height = static_cast<png_uint_32>(height);
-  image.format = PNG_FORMAT_RGB;
-  png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr))
-    throw std::runtime_error("cannot encode " + path + ": " + image.message);
-  std::string bytes(size, '\0');
-  if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, rgb.data(), 0, nullptr))
-    throw std::runtime_error("cannot encode " + path + ": " + image.message);
-  bytes.resize(size);
+  const PngModule& module = png_module();
+  if (module.encode == nullptr)
+    throw std::runtime_error("cannot write " + path + ": cannot load the PNG encoder: " + module.error);
+  std::string bytes;
+  std::string error;
+  if (!module.encode(rgb.data(), width, height, &bytes, &error))
+    throw std::runtime_error("cannot encode " + path + ": " + error);
   insert_phys(bytes, aspect_x, aspect_y);
   write_file(path, bytes);
 #endif

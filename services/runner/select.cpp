@@ -2,46 +2,27 @@
 // programs, in <folder of the executable>/../lib/cga-programs/ (build/lib/
 // in the build tree, PREFIX/lib/ installed), opened only when one is chosen.
 // A front-end that was not built answers that it is not available.
-#include <dlfcn.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
-#include <cstring>
-#include <filesystem>
 #include <stdexcept>
 
+#include "modules/program_module.h"
 #include "runner/frontend_module.h"
 
 namespace cga {
 
 namespace {
 
-std::string module_path(const char* name) {
-  char exe[PATH_MAX];
-  const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n <= 0) throw std::runtime_error(std::string("cannot find the ") + name + " front-end: " + std::strerror(errno));
-  exe[n] = '\0';
-  const std::filesystem::path bin = std::filesystem::path(exe).parent_path();
-  return (bin.parent_path() / "lib" / "cga-programs" / (std::string(name) + ".so")).string();
-}
-
-// Opens the module once (dlopen counts the openings; it is never closed,
-// since its code runs until the end of the process).
+// The front-end's module (dlopen counts the openings).
 const FrontendModule& open_module(const char* name) {
-  const std::string path = module_path(name);
-  void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
-    const char* why = ::dlerror();
-    throw std::runtime_error(std::string("cannot load the ") + name + " front-end: " + (why ? why : path));
-  }
+  const std::string file = std::string(name) + ".so";
+  std::string error;
   using Entry = const FrontendModule* (*)();
-  const auto entry = reinterpret_cast<Entry>(::dlsym(handle, kFrontendModuleEntry));
-  const FrontendModule* module = entry != nullptr ? entry() : nullptr;
+  const auto entry = reinterpret_cast<Entry>(module_entry(file.c_str(), kFrontendModuleEntry, error));
+  if (entry == nullptr) throw std::runtime_error(std::string("cannot load the ") + name + " front-end: " + error);
+  const FrontendModule* module = entry();
   const FrontendModule expected = frontend_module(nullptr, nullptr);
   if (module == nullptr || module->options_size != expected.options_size ||
       module->machine_size != expected.machine_size || module->run_end_size != expected.run_end_size)
-    throw std::runtime_error(std::string("cannot load the ") + name + " front-end: " + path +
+    throw std::runtime_error(std::string("cannot load the ") + name + " front-end: " + file +
                              " is not a module of this build");
   return *module;
 }

@@ -1,7 +1,7 @@
-// The window and the terminal are modules found beside the program, in
-// ../lib/cga-programs/ from its folder: a program copied elsewhere with its
-// modules finds them there, and without them says so in one line and, on
-// auto, goes on headless.
+// The window, the terminal and the PNG and GIF encoders are modules found
+// beside the program, in ../lib/cga-programs/ from its folder: a program
+// copied elsewhere with its modules finds them there, and without them says
+// so in one line and, on auto, goes on headless.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -49,9 +49,31 @@ TEST(FrontendModules, FoundBesideTheProgramAndAMissingOneIsOneLine) {
                        "/lib/cga-programs/window.so: cannot open shared object file: No such file or directory; "
                        "trying the next front-end\n");
 
+  // A headless run needs no module until it writes a PNG or records a GIF;
+  // then a missing one is one line, and the run fails (nothing is written).
+  const std::string shot = folder + "/shot.png";
+  r = run_shell(program + " --frontend headless --dump-text " + folder + "/screen.txt", folder);
+  EXPECT_EQ(r.status, 3) << r.err;
+  EXPECT_EQ(r.err, "");
+  r = run_shell(program + " --frontend headless --screenshot " + shot, folder);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "glyphex: cannot write " + shot + ": cannot load the PNG encoder: " + folder +
+                       "/lib/cga-programs/cga-png.so: cannot open shared object file: No such file or directory\n");
+  r = run_shell(program + " --frontend headless --record " + folder + "/run.gif --dump-text " + folder + "/screen.txt",
+                folder);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "glyphex: cannot record a GIF: " + folder +
+                       "/lib/cga-programs/cga-record-gif.so: cannot open shared object file: No such file or directory\n");
+  EXPECT_FALSE(fs::exists(shot));
+  EXPECT_FALSE(fs::exists(folder + "/run.gif"));
+  fs::create_directories(folder + "/lib/cga-programs");
+  fs::copy_file(modules / "cga-png.so", folder + "/lib/cga-programs/cga-png.so");
+  r = run_shell(program + " --frontend headless --screenshot " + shot, folder);
+  EXPECT_EQ(r.status, 3) << r.err;
+  EXPECT_TRUE(fs::exists(shot));
+
   // With the module beside it, the window front-end itself answers: here
   // there is no display to open.
-  fs::create_directories(folder + "/lib/cga-programs");
   fs::copy_file(modules / "window.so", folder + "/lib/cga-programs/window.so");
   r = run_shell("env -u WAYLAND_DISPLAY DISPLAY=:1023 " + program + " --frontend window", folder);
   EXPECT_EQ(r.status, 2);
