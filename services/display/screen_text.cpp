@@ -17,14 +17,37 @@ uint64_t text_registers(const VideoAdapter& v) {
          static_cast<uint64_t>(v.mode_control & (mode_bits::graphics | mode_bits::hires_gfx)) << 40;
 }
 
+// Bytes 0, 2, 4 and 6 of a word, in its low half.
+uint64_t even_bytes(uint64_t x) {
+  x &= 0x00FF00FF00FF00FF;
+  x = (x | x >> 8) & 0x0000FFFF0000FFFF;
+  return (x | x >> 16) & 0x00000000FFFFFFFF;
+}
+
 }  // namespace
 
 void ScreenText::read_all(const VideoAdapter& video) {
   geometry_ = screen_text_geometry(video);
   changed_.assign(static_cast<size_t>(geometry_.rows), 1);
   if (!video.graphics()) {
-    cells_.clear();
-    for (const std::string& row : screen_rows(video)) cells_ += row;
+    // Cell L is the word (start + L) mod 8192, as text_cell reads it.
+    const int cells = geometry_.rows * geometry_.columns;
+    const int start = video.start_address();
+    cells_.resize(static_cast<size_t>(cells));
+    for (int cell = 0; cell < cells;) {
+      const int word = (start + cell) & 0x1FFF;
+      if (cell + 8 <= cells && word + 8 <= 0x2000) {
+        // Eight codes at once: the even bytes of 16.
+        uint64_t low, high;
+        std::memcpy(&low, video.memory.data() + word * 2, 8);
+        std::memcpy(&high, video.memory.data() + word * 2 + 8, 8);
+        const uint64_t codes = even_bytes(low) | even_bytes(high) << 32;
+        std::memcpy(cells_.data() + cell, &codes, 8);
+        cell += 8;
+      } else {
+        cells_[static_cast<size_t>(cell++)] = static_cast<char>(video.memory[static_cast<size_t>(word) * 2]);
+      }
+    }
     return;
   }
   // A graphics screen is mostly blank (a mode set clears it): only the cells
@@ -75,6 +98,26 @@ bool ScreenText::update_text(const VideoAdapter& video) {
   constexpr int kWords = VideoMemory::kBlockBytes / 2;
   bool any = false;
   video.memory.for_each_changed_block(seen_, [&](int block) {
+    const int first = (block * kWords - start) & 0x1FFF;
+    if (cells <= 0x2000 && first + kWords <= cells) {
+      // Eight cells one after another: their codes are the block's even
+      // bytes, compared with what was read of them eight at a time.
+      uint64_t low, high, kept;
+      std::memcpy(&low, video.memory.data() + block * VideoMemory::kBlockBytes, 8);
+      std::memcpy(&high, video.memory.data() + block * VideoMemory::kBlockBytes + 8, 8);
+      const uint64_t codes = even_bytes(low) | even_bytes(high) << 32;
+      char* at = cells_.data() + first;
+      std::memcpy(&kept, at, 8);
+      if (codes == kept) return;
+      std::memcpy(at, &codes, 8);
+      for (uint64_t differ = codes ^ kept; differ != 0;) {
+        const int byte = __builtin_ctzll(differ) / 8;
+        differ &= ~(0xFFull << (8 * byte));
+        changed_[static_cast<size_t>((first + byte) / geometry_.columns)] = 1;
+      }
+      any = true;
+      return;
+    }
     for (int word = block * kWords; word < (block + 1) * kWords; ++word) {
       const auto code = static_cast<char>(video.memory[static_cast<size_t>(word) * 2]);
       for (int cell = (word - start) & 0x1FFF; cell < cells; cell += 0x2000) set(cell, code, any);

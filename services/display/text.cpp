@@ -9,10 +9,11 @@ namespace cga {
 
 namespace {
 
+// The 8 rows as one key, the top row highest.
 uint64_t pack(const std::array<uint8_t, 8>& rows) {
-  uint64_t key = 0;
-  for (uint8_t r : rows) key = (key << 8) | r;
-  return key;
+  uint64_t key;
+  std::memcpy(&key, rows.data(), sizeof key);
+  return __builtin_bswap64(key);
 }
 
 // The glyphs by their 8 rows, in a small open-addressed table: a cell is

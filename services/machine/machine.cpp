@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace cga {
 
@@ -24,14 +25,46 @@ void Machine::advance_telling(uint64_t us) {
     now_us_ += step;
     us -= step;
     if (host_ == nullptr || now_us_ < wake_us_) continue;
-    wake_us_ = kNever;
-    try {
-      wake_us_ = host_->on_time(*this);
-    } catch (...) {
-      wake_us_ = 0;  // told again at the next moment, as before the throw
-      throw;
+    if (watch_.on && now_us_ < host_wake_us_ && !video_changed()) {
+      // A frame start with nothing new on the screen: the next one.
+      watch_.frame_us = frame_start(frame_count() + 1);
+      wake_us_ = std::min(host_wake_us_, watch_.frame_us);
+      continue;
     }
+    tell_host();
   }
+}
+
+void Machine::tell_host() {
+  watch_.on = false;
+  wake_us_ = kNever;
+  try {
+    host_wake_us_ = host_->on_time(*this);
+  } catch (...) {
+    wake_us_ = host_wake_us_ = 0;  // told again at the next moment, as before the throw
+    throw;
+  }
+  wake_us_ = watch_.on ? std::min(host_wake_us_, watch_.frame_us) : host_wake_us_;
+}
+
+void Machine::tell_on_video_change() {
+  watch_.on = true;
+  watch_.changes = video_.memory.changes();
+  watch_.registers = video_registers();
+  watch_.frame_us = frame_start(frame_count() + 1);
+}
+
+std::array<uint64_t, 3> Machine::video_registers() const {
+  static_assert(kCrtcRegisterCount == 18);
+  std::array<uint64_t, 3> out{};
+  std::memcpy(out.data(), video_.crtc.data(), 16);
+  out[2] = static_cast<uint64_t>(video_.crtc[16]) | static_cast<uint64_t>(video_.crtc[17]) << 8 |
+           static_cast<uint64_t>(video_.mode_control) << 16 | static_cast<uint64_t>(video_.color_select) << 24;
+  return out;
+}
+
+bool Machine::video_changed() const {
+  return video_.memory.changes() != watch_.changes || video_registers() != watch_.registers;
 }
 
 void Machine::port_out(uint16_t port, uint8_t value) {

@@ -3,6 +3,7 @@
 // Nothing here knows about the host; front-ends attach through `Host`.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "machine/keyboard.h"
@@ -34,8 +35,13 @@ class Machine {
 
   void set_host(Host* host) {
     host_ = host;
-    wake_us_ = host != nullptr ? 0 : kNever;
+    wake_us_ = host_wake_us_ = host != nullptr ? 0 : kNever;
+    watch_.on = false;
   }
+  // Asked by the host while it is told: tell it also at the first frame
+  // start at which video memory or a register differs from now, before the
+  // time it returns (a look at the screen has nothing new to see sooner).
+  void tell_on_video_change();
   static constexpr uint64_t kNever = UINT64_MAX;
 
   // --- clock
@@ -78,6 +84,9 @@ class Machine {
 
  private:
   void advance_telling(uint64_t us);
+  void tell_host();
+  std::array<uint64_t, 3> video_registers() const;
+  bool video_changed() const;
   void full_buffer_beep();
 
   VideoAdapter video_;
@@ -86,7 +95,15 @@ class Machine {
   uint8_t pic_mask_ = 0;
   uint64_t now_us_ = 0;
   Host* host_ = nullptr;
-  uint64_t wake_us_ = kNever;  // when the host is next told; never while it is being told
+  uint64_t wake_us_ = kNever;       // when the host or the watch is next due; never while the host is told
+  uint64_t host_wake_us_ = kNever;  // the time the host asked for
+  // The video state when the host asked to be told of its changes.
+  struct VideoWatch {
+    bool on = false;
+    uint64_t changes = 0;                     // video memory's count of writes
+    std::array<uint64_t, 3> registers{};      // the CRT controller's, mode and colour
+    uint64_t frame_us = 0;                    // the next frame start to compare at
+  } watch_;
 };
 
 }  // namespace cga

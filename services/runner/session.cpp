@@ -34,21 +34,13 @@ bool Session::waiting_for_text() const {
 }
 
 bool Session::text_shown(const Machine& machine, const std::string& text) {
-  // The screen is looked at once a frame, as a person would see it. A
-  // wait-text looks at the whole screen first, and then only at the rows
-  // whose text changed since its last look: a row it has seen without the
-  // text cannot have it now.
-  const uint64_t frame = machine.frame_count();
-  if (frame == last_text_frame_) return false;
-  last_text_frame_ = frame;
+  // A wait-text looks at the whole screen first, and then only at the rows
+  // written since its last look: a row it has seen without the text cannot
+  // have it now.
+  last_text_frame_ = machine.frame_count();
   const bool first_look = looked_for_ != next_;
   looked_for_ = next_;
-  if (!screen_.update(machine.video()) && !first_look) return false;
-  for (int row = 0; row < screen_.rows(); ++row) {
-    if (!first_look && !screen_.row_changed(row)) continue;
-    if (screen_.row(row).find(text) != std::string_view::npos) return true;
-  }
-  return false;
+  return watch_.shows(machine.video(), text, !first_look);
 }
 
 uint64_t Session::play_script(Machine& machine) {
@@ -59,11 +51,18 @@ uint64_t Session::play_script(Machine& machine) {
         due_us_ = machine.now_us() + static_cast<uint64_t>(std::llround(command.seconds * 1e6));
         break;
       case ScriptCommand::Kind::wait_text:
-        if (!text_shown(machine, command.text)) {
-          // Nothing to do until the next frame: the moments in between
-          // cost one comparison each.
-          due_us_ = Machine::frame_start(machine.frame_count() + 1);
+        // The screen is looked at once a frame, as a person would see it:
+        // after a look in this frame (for the wait-text before), at the next.
+        if (machine.frame_count() == last_text_frame_) {
+          due_us_ = Machine::frame_start(last_text_frame_ + 1);
           return due_us_;
+        }
+        if (!text_shown(machine, command.text)) {
+          // Nothing new to see until a frame that shows something new: the
+          // machine tells then (or sooner, for the front-end or --run-for).
+          machine.tell_on_video_change();
+          due_us_ = 0;
+          return Machine::kNever;
         }
         break;
       case ScriptCommand::Kind::key:

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "display/screen_text.h"
+#include "display/text_watch.h"
 #include "runner/dumps.h"
 #include "runner/frontend.h"
 #include "runner/script.h"
@@ -34,7 +34,8 @@ class Session : public Host {
   const std::vector<std::string>& output_failures() const { return output_failures_; }
 
  private:
-  // Returns when the next command is due (Machine::kNever after the last).
+  // Returns when the next command is due (Machine::kNever after the last,
+  // or for a wait-text that the machine tells of a new picture).
   uint64_t play_script(Machine& machine);
   bool text_shown(const Machine& machine, const std::string& text);
 
@@ -44,7 +45,7 @@ class Session : public Host {
   uint64_t due_us_ = 0;             // when the next command may run
   uint64_t last_text_frame_ = ~0ull;  // wait-text looks once a frame
   size_t looked_for_ = ~size_t{0};    // the wait-text that the last look was for
-  ScreenText screen_;
+  TextWatch watch_;
   std::optional<uint64_t> stop_us_;
   std::string out_dir_;
   const Runtime& runtime_;

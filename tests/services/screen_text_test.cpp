@@ -7,6 +7,7 @@
 
 #include "display/font.h"
 #include "display/screen_text.h"
+#include "display/text_watch.h"
 
 namespace cga {
 namespace {
@@ -108,6 +109,59 @@ INSTANTIATE_TEST_SUITE_P(Modes, ScreenTextTest,
                                            Case{"graphics320", VideoMode::graphics320},
                                            Case{"graphics640", VideoMode::graphics640}),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// What wait-text asks, against the whole screen read as screen_rows reads it:
+// after a look that found nothing, the next one looks only at what changed.
+TEST_P(ScreenTextTest, AWatchForATextAnswersAsTheWholeScreenDoes) {
+  TextWatch watch;
+  const auto shown = [&](const std::string& wanted) {
+    for (const std::string& row : screen_rows(video))
+      if (row.find(wanted) != std::string::npos) return true;
+    return false;
+  };
+  // Texts of lit characters, one that starts with blanks, one of blanks only.
+  const std::vector<std::string> texts = {"AbZ", "b7", "  A", "  ", "Z#Z"};
+  const auto draw = [&](int row, int column, const std::string& wanted) {
+    for (size_t i = 0; i < wanted.size(); ++i) {
+      const int at = column + static_cast<int>(i);
+      if (!video.graphics()) {
+        video.memory[static_cast<size_t>((row * 80 + at) * 2)] = static_cast<uint8_t>(wanted[i]);
+        continue;
+      }
+      const int bits = video.hires_graphics() ? 1 : 2;
+      for (int line = 0; line < 8; ++line)
+        for (int px = 0; px < 8; ++px)
+          video.set_pixel(at * 8 + px, row * 8 + line, bits,
+                          (kFont[static_cast<uint8_t>(wanted[i])][line] & (0x80 >> px)) ? 3 : 0);
+    }
+  };
+  for (const std::string& wanted : texts) {
+    bool again = false;
+    for (int round = 0; round < 40; ++round) {
+      const bool found = watch.shows(video, wanted, again);
+      ASSERT_EQ(found, shown(wanted)) << wanted << ", round " << round;
+      again = !found;
+      switch (random(5)) {
+        case 0:
+          draw(random(25), random(30), wanted);  // the text itself, somewhere
+          break;
+        case 1:
+          put_random_character();
+          break;
+        case 2:
+          // A fill over a run of a scan line, through a pointer.
+          std::fill_n(video.memory.data() + random(kVideoMemorySize - 40), 40, static_cast<uint8_t>(random(256)));
+          break;
+        case 3:
+          video.set_cursor_address(static_cast<uint16_t>(random(2000)));
+          break;
+        default:
+          break;  // nothing written
+      }
+    }
+    video.memory.fill(0);
+  }
+}
 
 }  // namespace
 }  // namespace cga
