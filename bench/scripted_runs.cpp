@@ -114,37 +114,36 @@ double wall_seconds(const std::function<void()>& work) {
 }
 
 // The time is the run's wall time less what a run of the same command line
-// costs that stops after its first microsecond: the options, the key
-// script, the machine's set-up and the dumps at the end (the median of 51
-// such runs, counter fixed_ms). Counter whole_ms is the call with them.
+// costs that stops after its first microsecond, made after each run: the
+// options, the key script, the machine's set-up and the dumps at the end
+// (counter fixed_ms). Counter whole_ms is the call with them.
 void BM_ScriptedRun(benchmark::State& state, const Scripted& scripted) {
   Scratch scratch;
   const std::string keys = docs_dir() + "/" + scripted.keys;
+  const auto whole_run = [&] { run(*scripted.program, keys, scripted.run_for, scratch); };
+  const auto fixed_run = [&] { run(*scripted.program, keys, "0.000001", scratch, true); };
   double seconds = 0;
-  std::vector<double> fixed;
   try {
     seconds = run(*scripted.program, keys, scripted.run_for, scratch).machine_seconds;
-    for (int i = 0; i < 51; ++i)
-      fixed.push_back(wall_seconds([&] { run(*scripted.program, keys, "0.000001", scratch, true); }));
+    fixed_run();
   } catch (const std::exception& e) {
     state.SkipWithError(e.what());
     return;
   }
-  std::nth_element(fixed.begin(), fixed.begin() + 25, fixed.end());
-  const double fixed_s = fixed[25];
   double whole = 0;
-  double runs = 0;
+  double fixed = 0;
   for (auto _ : state) {
-    const double took = wall_seconds([&] { run(*scripted.program, keys, scripted.run_for, scratch); });
+    const double took = wall_seconds(whole_run);
+    const double start_and_end = wall_seconds(fixed_run);
     whole += took;
-    runs += std::max(took - fixed_s, 1e-9);
-    state.SetIterationTime(std::max(took - fixed_s, 1e-9));
+    fixed += start_and_end;
+    state.SetIterationTime(std::max(took - start_and_end, 1e-9));
   }
   const auto n = static_cast<double>(state.iterations());
   state.counters["machine_s"] = seconds;
-  state.counters["fixed_ms"] = fixed_s * 1e3;
+  state.counters["fixed_ms"] = fixed / n * 1e3;
   state.counters["whole_ms"] = whole / n * 1e3;
-  state.counters["machine_s_per_wall_s"] = seconds * n / runs;
+  state.counters["machine_s_per_wall_s"] = seconds * n / (whole - fixed);
 }
 
 // The script with every wait-text replaced by a wait as long as that
