@@ -50,8 +50,10 @@ constexpr double kMaxLagUs = 100000;
 // Frames closer together than this on the wall clock (at --speed above 1)
 // are not all shown.
 constexpr auto kMinFrameGap = std::chrono::milliseconds(10);
-// The longest single sleep: events are looked at after each.
+// The longest single sleep: events are looked at after each. A sleep that
+// the desktop's events end at once may be longer (two frames at rest).
 constexpr double kMaxSleepUs = 20000;
+constexpr double kMaxWatchedSleepUs = 50000;
 
 // The machine time at which the frame of machine time `us` began.
 double frame_start_us(uint64_t us) {
@@ -180,10 +182,21 @@ class WindowFrontend final : public Frontend {
       sound_->idle();
     }
     hold_while_paused(machine);
+    // A picture that stands still, with no tone sounding and nothing to
+    // type or record, is kept in pace every other frame: half the wake-ups
+    // at a prompt. The blink phases turn on even frames, so no picture is
+    // shown any later; keys still wake the sleep at once.
+    if (machine.frame_count() % 2 == 1 && resting(machine)) return machine.now_us();
     // Events are read after the sleep, or now where there was none.
     if (!keep_pace(machine) && event_watch_.maybe_pending()) take_events(machine);
     show_frame(machine, machine.frame_count());
     return machine.now_us();
+  }
+
+  bool resting(const Machine& machine) const {
+    return looked_ && AdapterLook::of(machine.video()) == shown_look_ &&
+           machine.speaker().busy_until() <= machine.now_us() && pasted_.empty() && !recording_.running() &&
+           controls_.speed();
   }
 
   void at_end(Machine& machine, const RunEnd& end) override {
@@ -249,7 +262,7 @@ class WindowFrontend final : public Frontend {
       if (woken) {
         sleep_us(std::min(ahead, kMaxSleepUs));
       } else {
-        events = woken = event_watch_.wait(std::min(ahead, kMaxSleepUs));
+        events = woken = event_watch_.wait(std::min(ahead, kMaxWatchedSleepUs));
       }
       stop_if_signalled();
       if (events) take_events(machine);
