@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace cga {
 
@@ -49,22 +48,8 @@ void Machine::tell_host() {
 
 void Machine::tell_on_video_change() {
   watch_.on = true;
-  watch_.changes = video_.memory.changes();
-  watch_.registers = video_registers();
+  watch_.look = AdapterLook::of(video_);
   watch_.frame_us = frame_start(frame_count() + 1);
-}
-
-std::array<uint64_t, 3> Machine::video_registers() const {
-  static_assert(kCrtcRegisterCount == 18);
-  std::array<uint64_t, 3> out{};
-  std::memcpy(out.data(), video_.crtc.data(), 16);
-  out[2] = static_cast<uint64_t>(video_.crtc[16]) | static_cast<uint64_t>(video_.crtc[17]) << 8 |
-           static_cast<uint64_t>(video_.mode_control) << 16 | static_cast<uint64_t>(video_.color_select) << 24;
-  return out;
-}
-
-bool Machine::video_changed() const {
-  return video_.memory.changes() != watch_.changes || video_registers() != watch_.registers;
 }
 
 void Machine::port_out(uint16_t port, uint8_t value) {

@@ -3,7 +3,6 @@
 // Nothing here knows about the host; front-ends attach through `Host`.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "machine/keyboard.h"
@@ -85,8 +84,7 @@ class Machine {
  private:
   void advance_telling(uint64_t us);
   void tell_host();
-  std::array<uint64_t, 3> video_registers() const;
-  bool video_changed() const;
+  bool video_changed() const { return !(AdapterLook::of(video_) == watch_.look); }
   void full_buffer_beep();
 
   VideoAdapter video_;
@@ -100,9 +98,8 @@ class Machine {
   // The video state when the host asked to be told of its changes.
   struct VideoWatch {
     bool on = false;
-    uint64_t changes = 0;                     // video memory's count of writes
-    std::array<uint64_t, 3> registers{};      // the CRT controller's, mode and colour
-    uint64_t frame_us = 0;                    // the next frame start to compare at
+    AdapterLook look;
+    uint64_t frame_us = 0;  // the next frame start to compare at
   } watch_;
 };
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "machine/video_memory.h"
 
@@ -65,6 +66,29 @@ struct VideoAdapter {
 
   // R10 bit 5 hides the cursor (the PC's services set 20 hex for no cursor).
   bool cursor_hidden() const { return (crtc[10] & 0x20) != 0; }
+};
+
+// What a look at the adapter keeps to tell, at the next, whether its picture
+// may have changed: the count of memory writes (the memory keeps it) and the
+// registers, which are few.
+struct AdapterLook {
+  uint64_t memory_writes = 0;
+  std::array<uint8_t, kCrtcRegisterCount> crtc{};
+  uint8_t mode_control = 0;
+  uint8_t color_select = 0;
+
+  static AdapterLook of(const VideoAdapter& video) {
+    return {video.memory.changes(), video.crtc, video.mode_control, video.color_select};
+  }
+  // Compared in a few words: a look is taken at every frame.
+  friend bool operator==(const AdapterLook& a, const AdapterLook& b) {
+    static_assert(kCrtcRegisterCount == 18);
+    uint64_t wa[2], wb[2];
+    std::memcpy(wa, a.crtc.data(), 16);
+    std::memcpy(wb, b.crtc.data(), 16);
+    return a.memory_writes == b.memory_writes && wa[0] == wb[0] && wa[1] == wb[1] && a.crtc[16] == b.crtc[16] &&
+           a.crtc[17] == b.crtc[17] && a.mode_control == b.mode_control && a.color_select == b.color_select;
+  }
 };
 
 }  // namespace cga

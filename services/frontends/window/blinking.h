@@ -14,20 +14,7 @@ namespace cga::window {
 
 enum class Blinking { nothing, text, cursor };
 
-// What a look at the adapter keeps to tell, at the next, whether its picture
-// may have changed: the count of memory writes (the memory keeps it) and the
-// registers, which are few.
-struct AdapterLook {
-  uint64_t memory_writes = 0;
-  std::array<uint8_t, kCrtcRegisterCount> crtc{};
-  uint8_t mode_control = 0;
-  uint8_t color_select = 0;
-
-  static AdapterLook of(const VideoAdapter& video) {
-    return {video.memory.changes(), video.crtc, video.mode_control, video.color_select};
-  }
-  friend bool operator==(const AdapterLook&, const AdapterLook&) = default;
-};
+using cga::AdapterLook;
 
 // From the adapter's state alone (a quick look at the registers, and at the
 // attributes of the cells shown): the cursor, where it is shown in the text
