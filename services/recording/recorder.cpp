@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -21,10 +20,6 @@ namespace {
 // at 4:3) stay few.
 constexpr size_t kQueuedPictures = 16;
 constexpr int kRenderThreads = 3;
-
-uint64_t frame_start_us(uint64_t frame) {
-  return static_cast<uint64_t>(std::llround(static_cast<double>(frame) * Machine::kFrameMicroseconds));
-}
 
 }  // namespace
 
@@ -71,7 +66,7 @@ Recorder::~Recorder() {
 void Recorder::start(Machine& machine) {
   listening_ = &machine;
   machine.speaker().add_listener(this);
-  origin_us_ = frame_start_us(machine.frame_count());
+  origin_us_ = Machine::frame_start(machine.frame_count());
   first_ = true;
 }
 
@@ -107,7 +102,7 @@ bool Recorder::post_picture(const Machine& machine, uint64_t frame, bool may_wai
   auto promise = std::make_shared<std::promise<Rendered>>();
   Job job;
   job.rendered = promise->get_future();
-  job.us = frame_start_us(frame) - origin_us_;
+  job.us = Machine::frame_start(frame) - origin_us_;
   if (!jobs_.push(std::move(job), true, may_wait)) return false;
   pool_.submit([video = machine.video(), frame, promise] {
     Rendered out;

@@ -12,6 +12,10 @@
 
 namespace cga {
 
+// Pasted text is typed a key each 20 ms of machine time, and only while the
+// keyboard buffer has room, so that a long paste never overflows it.
+inline constexpr uint64_t kPasteGapUs = 20000;
+
 // Thrown from `Frontend::on_time` (or the runner) to stop the run at once.
 struct RunStopped {
   enum class Reason { run_for, closed, signal };

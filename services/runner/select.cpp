@@ -9,6 +9,7 @@
 
 namespace cga {
 
+#if defined(CGA_HAVE_WINDOW) || defined(CGA_HAVE_TERMINAL)
 namespace {
 
 // The front-end's module (dlopen counts the openings).
@@ -28,6 +29,7 @@ const FrontendModule& open_module(const char* name) {
 }
 
 }  // namespace
+#endif
 
 #ifdef CGA_HAVE_WINDOW
 bool window_frontend_available() { return true; }

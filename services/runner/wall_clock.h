@@ -10,6 +10,10 @@ namespace cga {
 
 struct WallClock {
   using Clock = std::chrono::steady_clock;
+  // Machine time further behind the wall clock than this (a stalled
+  // process, a dragged window, a busy page) is not caught up: the clock
+  // starts afresh.
+  static constexpr double kMaxLagUs = 100000;
 
   Clock::time_point wall_anchor{};
   double machine_anchor_us = 0;

@@ -62,22 +62,12 @@ using Clock = WallClock::Clock;
 using window::Rect;
 using window::SharpScaler;
 
-// Pasted text is typed a key each 20 ms of machine time, and only while the
-// keyboard buffer has room, so that a long paste never overflows it.
-constexpr uint64_t kPasteGapUs = 20000;
-// Machine time further behind the wall clock than this (a busy page) is not
-// caught up: the clock starts afresh.
-constexpr double kMaxLagUs = 100000;
 // While the machine is behind, the page is still given its turn this often,
 // so that it paints and takes events during a long computation.
 constexpr auto kMaxBusy = std::chrono::milliseconds(30);
 // The screenshot: 4:3, twice the frame's width.
 constexpr int kShotWidth = 1408;
 constexpr int kShotHeight = 1152;
-
-double frame_start_us(uint64_t us) {
-  return static_cast<double>(Machine::frame_at(us)) * Machine::kFrameMicroseconds;
-}
 
 double seconds_since_epoch_of(Clock::time_point t) {
   return std::chrono::duration<double>(t.time_since_epoch()).count();
@@ -222,13 +212,13 @@ class BrowserFrontend final : public Frontend, public ToneListener {
   // frame, so that machine time is never more than about a frame ahead;
   // stands still while the page is hidden.
   void keep_pace(Machine& machine) {
-    const double due = frame_start_us(machine.now_us());
+    const auto due = static_cast<double>(Machine::frame_start(machine.frame_count()));
     for (;;) {
       if (cga_js_hidden()) pause_while_hidden(machine);
       const auto now = Clock::now();
       const double ahead_ms = (due - clock_.machine_at(now)) / clock_.speed / 1000.0;
       if (ahead_ms < 1.0) {
-        if (clock_.ahead_us(machine.now_us(), now) < -kMaxLagUs) clock_.anchor(machine.now_us());
+        if (clock_.ahead_us(machine.now_us(), now) < -WallClock::kMaxLagUs) clock_.anchor(machine.now_us());
         if (now - last_yield_ > kMaxBusy) sleep_ms(0);
         return;
       }

@@ -41,12 +41,6 @@ namespace {
 
 using audio::Sound;
 
-// Pasted text is typed a key each 20 ms of machine time, and only while the
-// keyboard buffer has room, so that a long paste never overflows it.
-constexpr uint64_t kPasteGapUs = 20000;
-// Machine time further behind the wall clock than this (a stalled process,
-// a dragged window) is not caught up: the clock starts afresh.
-constexpr double kMaxLagUs = 100000;
 // Frames closer together than this on the wall clock (at --speed above 1)
 // are not all shown.
 constexpr auto kMinFrameGap = std::chrono::milliseconds(10);
@@ -54,11 +48,6 @@ constexpr auto kMinFrameGap = std::chrono::milliseconds(10);
 // the desktop's events end at once may be longer (two frames at rest).
 constexpr double kMaxSleepUs = 20000;
 constexpr double kMaxWatchedSleepUs = 50000;
-
-// The machine time at which the frame of machine time `us` began.
-double frame_start_us(uint64_t us) {
-  return static_cast<double>(Machine::frame_at(us)) * Machine::kFrameMicroseconds;
-}
 
 bool is_modifier(SDL_Keycode sym) {
   switch (sym) {
@@ -241,7 +230,7 @@ class WindowFrontend final : public Frontend {
   // desktop's events, which are read then and after the rest of it; where
   // none came they are not read at all.
   bool keep_pace(Machine& machine) {
-    const double due = frame_start_us(machine.now_us());
+    const auto due = static_cast<double>(Machine::frame_start(machine.frame_count()));
     bool woken = false;
     for (bool slept = false;; slept = true) {
       if (!controls_.speed()) {
@@ -255,7 +244,7 @@ class WindowFrontend final : public Frontend {
       const auto now = WallClock::Clock::now();
       const double ahead = (due - clock_.machine_at(now)) / clock_.speed;
       if (ahead <= 0) {
-        if (clock_.ahead_us(machine.now_us(), now) < -kMaxLagUs) anchor(machine.now_us());
+        if (clock_.ahead_us(machine.now_us(), now) < -WallClock::kMaxLagUs) anchor(machine.now_us());
         return slept;
       }
       bool events = true;
