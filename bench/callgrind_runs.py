@@ -16,7 +16,8 @@ RUNS = [  # key script in docs/, program, --run-for as docs/pictures.sh uses it
     ("grommelwick.keys", "grommelwick", "20"), ("murvane.keys", "murvane", "300"),
     ("palavis.keys", "palavis", "60"),
 ]
-WAIT_TEXT = ["hushlok.keys", "plont.keys"]  # a text screen and a graphics screen
+# Every script that waits for a text: text screens and graphics screens.
+WAIT_TEXT = [keys for keys, _, _ in RUNS if keys != "tumbrix-title.keys"]
 
 
 def run(bin_dir, program, keys, run_for, folder, callgrind=True):

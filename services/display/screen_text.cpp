@@ -28,7 +28,8 @@ uint64_t even_bytes(uint64_t x) {
 
 void ScreenText::read_all(const VideoAdapter& video) {
   geometry_ = screen_text_geometry(video);
-  changed_.assign(static_cast<size_t>(geometry_.rows), 1);
+  changed_ = {};
+  for (int row = 0; row < geometry_.rows; ++row) mark_row_changed(row);
   if (!video.graphics()) {
     // Cell L is the word (start + L) mod 8192, as text_cell reads it.
     const int cells = geometry_.rows * geometry_.columns;
@@ -86,8 +87,30 @@ void ScreenText::set(int cell, char code, bool& any) {
   char& shown = cells_[static_cast<size_t>(cell)];
   if (shown == code) return;
   shown = code;
-  changed_[static_cast<size_t>(cell / geometry_.columns)] = 1;
+  mark_changed(cell);
   any = true;
+}
+
+void ScreenText::mark_changed(int cell) {
+  const int row = cell / geometry_.columns;
+  const int column = cell % geometry_.columns;
+  uint64_t& bits = changed_[static_cast<size_t>(row / 64)];
+  const uint64_t bit = 1ull << (row % 64);
+  auto& first = first_changed_[static_cast<size_t>(row)];
+  auto& last = last_changed_[static_cast<size_t>(row)];
+  if (!(bits & bit)) {
+    bits |= bit;
+    first = last = static_cast<int16_t>(column);
+    return;
+  }
+  first = std::min(first, static_cast<int16_t>(column));
+  last = std::max(last, static_cast<int16_t>(column));
+}
+
+void ScreenText::mark_row_changed(int row) {
+  changed_[static_cast<size_t>(row / 64)] |= 1ull << (row % 64);
+  first_changed_[static_cast<size_t>(row)] = 0;
+  last_changed_[static_cast<size_t>(row)] = static_cast<int16_t>(geometry_.columns - 1);
 }
 
 bool ScreenText::update_text(const VideoAdapter& video) {
@@ -113,7 +136,7 @@ bool ScreenText::update_text(const VideoAdapter& video) {
       for (uint64_t differ = codes ^ kept; differ != 0;) {
         const int byte = __builtin_ctzll(differ) / 8;
         differ &= ~(0xFFull << (8 * byte));
-        changed_[static_cast<size_t>((first + byte) / geometry_.columns)] = 1;
+        mark_changed(first + byte);
       }
       any = true;
       return;
@@ -157,7 +180,7 @@ bool ScreenText::update(const VideoAdapter& video) {
     read_all(video);
     return true;
   }
-  std::fill(changed_.begin(), changed_.end(), 0);
+  changed_ = {};
   if (video.memory.changes() == seen_ || geometry_.columns == 0) {
     seen_ = video.memory.changes();
     return false;

@@ -6,11 +6,11 @@
 // while the screen stands still.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "display/display.h"
 
@@ -29,7 +29,21 @@ class ScreenText {
   }
   // Whether the last update changed row `row`'s text; a whole reading (the
   // first look, a register moved the text) changes every row.
-  bool row_changed(int row) const { return changed_[static_cast<size_t>(row)] != 0; }
+  bool row_changed(int row) const { return (changed_[static_cast<size_t>(row / 64)] >> (row % 64) & 1) != 0; }
+  // Calls `visit(row, around)` for each row the last update changed, in
+  // order, with the part of the row that a text of `length` characters
+  // would overlap if it took in a changed cell.
+  template <class Visit>
+  void for_each_changed_row(int length, Visit&& visit) const {
+    for (int half = 0; half < 2; ++half) {
+      for (uint64_t bits = changed_[static_cast<size_t>(half)]; bits != 0; bits &= bits - 1) {
+        const int r = half * 64 + __builtin_ctzll(bits);
+        const int from = std::max(0, first_changed_[static_cast<size_t>(r)] - length + 1);
+        const int to = std::min(geometry_.columns, last_changed_[static_cast<size_t>(r)] + length);
+        visit(r, row(r).substr(static_cast<size_t>(from), static_cast<size_t>(to - from)));
+      }
+    }
+  }
 
  private:
   void read_all(const VideoAdapter& video);
@@ -37,13 +51,19 @@ class ScreenText {
   bool update_graphics(const VideoAdapter& video);
   void match_pending(const VideoAdapter& video, bool& any);
   void set(int cell, char code, bool& any);
+  void mark_changed(int cell);
+  void mark_row_changed(int row);
 
   bool valid_ = false;
   uint64_t registers_ = 0;  // the registers the text depends on, packed
   uint64_t seen_ = 0;       // video memory's count of writes at the last look
   TextGeometry geometry_;
   std::string cells_;              // row after row
-  std::vector<uint8_t> changed_;   // a flag a row
+  // The rows the last update changed, a bit a row (R6 has 7 bits: at most
+  // 128 rows), and in each the first and last column changed.
+  std::array<uint64_t, 2> changed_{};
+  std::array<int16_t, 128> first_changed_{};
+  std::array<int16_t, 128> last_changed_{};
   // Graphics cells to match again: a bit a column (at most 80), a pair a row.
   std::array<std::array<uint64_t, 2>, 25> pending_{};
 };

@@ -65,11 +65,16 @@ bool TextWatch::shows(const VideoAdapter& video, std::string_view text, bool aga
   if (video.graphics() && choose_anchor(text)) return shows_in_graphics(video, text, again);
   sifted_ = false;
   if (!screen_.update(video) && again) return false;
-  for (int row = 0; row < screen_.rows(); ++row) {
-    if (again && !screen_.row_changed(row)) continue;
-    if (screen_.row(row).find(text) != std::string_view::npos) return true;
+  bool found = false;
+  if (again) {
+    // Only a changed row can show the text now.
+    screen_.for_each_changed_row(static_cast<int>(text.size()), [&](int, std::string_view around) {
+      found = found || around.find(text) != std::string_view::npos;
+    });
+    return found;
   }
-  return false;
+  for (int row = 0; row < screen_.rows() && !found; ++row) found = screen_.row(row).find(text) != std::string_view::npos;
+  return found;
 }
 
 void TextWatch::sift(const VideoAdapter& video, int row, int first, int count) {

@@ -50,6 +50,7 @@ class VideoMemory {
     for (std::size_t block = offset / kBlockBytes; block <= (offset + length - 1) / kBlockBytes; ++block) {
       blocks_[block] = changes_;
       groups_[block / kGroupBlocks] = changes_;
+      log(block);
     }
     return bytes_.data() + offset;
   }
@@ -68,10 +69,26 @@ class VideoMemory {
   uint64_t group_changed(int group) const { return later(groups_[static_cast<std::size_t>(group)]); }
   uint64_t block_changed(int block) const { return later(blocks_[static_cast<std::size_t>(block)]); }
 
-  // Calls `visit(block)` for every block written after the count `since`.
+  // Calls `visit(block)` once for every block written after the count
+  // `since`, in no particular order.
   template <class Visit>
   void for_each_changed_block(uint64_t since, Visit&& visit) const {
     if (changes_ <= since) return;
+    if (since >= log_floor_ && since >= all_) {
+      // A reader that looks once a frame finds the few blocks written since
+      // in the log, newest first; a block written twice is visited once.
+      std::array<uint64_t, kBlocks / 64> visited{};
+      for (unsigned n = 0; n < kLogEntries; ++n) {
+        const LogEntry& entry = log_[(log_next_ - 1 - n) % kLogEntries];
+        if (entry.stamp <= since) break;
+        uint64_t& word = visited[entry.block / 64];
+        const uint64_t bit = 1ull << (entry.block % 64);
+        if (word & bit) continue;
+        word |= bit;
+        visit(static_cast<int>(entry.block));
+      }
+      return;
+    }
     for (int group = 0; group < kGroups; ++group) {
       if (group_changed(group) <= since) continue;
       for (int block = group * kGroupBlocks; block < (group + 1) * kGroupBlocks; ++block)
@@ -84,15 +101,40 @@ class VideoMemory {
     ++changes_;
     blocks_[i / kBlockBytes] = changes_;
     groups_[i / (kBlockBytes * kGroupBlocks)] = changes_;
+    log(i / kBlockBytes);
   }
   void touch_all() { all_ = ++changes_; }
   uint64_t later(uint64_t stamp) const { return stamp > all_ ? stamp : all_; }
+
+  // The log of the blocks written last: a write to the block of the newest
+  // entry (a cell's character, then its attribute) only renews that entry.
+  // An entry written over takes its count into log_floor_: the log then
+  // holds every block written after log_floor_.
+  void log(std::size_t block) {
+    LogEntry& newest = log_[(log_next_ - 1) % kLogEntries];
+    if (newest.block == block && newest.stamp != 0) {
+      newest.stamp = changes_;
+      return;
+    }
+    LogEntry& oldest = log_[log_next_ % kLogEntries];
+    if (oldest.stamp > log_floor_) log_floor_ = oldest.stamp;
+    oldest = {changes_, static_cast<uint16_t>(block)};
+    ++log_next_;
+  }
 
   std::array<uint8_t, kVideoMemorySize> bytes_{};
   uint64_t changes_ = 0;
   uint64_t all_ = 0;  // the last write through a pointer, to any byte
   std::array<uint64_t, kBlocks> blocks_{};
   std::array<uint64_t, kGroups> groups_{};
+  struct LogEntry {
+    uint64_t stamp = 0;  // the count at the block's last write (0: never used)
+    uint16_t block = 0;
+  };
+  static constexpr unsigned kLogEntries = 64;  // a power of two: the index wraps with the count
+  std::array<LogEntry, kLogEntries> log_{};
+  unsigned log_next_ = 0;  // entries written, ever
+  uint64_t log_floor_ = 0;
 };
 
 }  // namespace cga

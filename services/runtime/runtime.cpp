@@ -64,13 +64,25 @@ void Runtime::show_report(const std::string& report) {
   }
 }
 
-int whole_argument(const char* service, const char* what, float value, int lo, int hi) {
+namespace {
+
+// Kept out of line: every pixel and every cell a program sets passes through
+// whole_argument, and the report is needed only when it fails.
+[[noreturn, gnu::noinline, gnu::cold]] void refuse_argument(const char* service, const char* what, float value,
+                                                           int lo, int hi) {
   const std::string name = *what ? std::string(what) + " " : std::string();
   if (std::isnan(value)) throw ServiceError(service, name + "is not a number");
+  throw ServiceError(service,
+                     name + number_text(value) + " is outside " + std::to_string(lo) + " to " + std::to_string(hi));
+}
+
+}  // namespace
+
+int whole_argument(const char* service, const char* what, float value, int lo, int hi) {
   const float rounded = std::round(value);
-  if (rounded < static_cast<float>(lo) || rounded > static_cast<float>(hi))
-    throw ServiceError(service, name + number_text(value) + " is outside " + std::to_string(lo) + " to " +
-                                    std::to_string(hi));
+  // Written so that a NaN, which fails every comparison, is refused too.
+  if (!(rounded >= static_cast<float>(lo) && rounded <= static_cast<float>(hi)))
+    refuse_argument(service, what, value, lo, hi);
   return static_cast<int>(rounded);
 }
 
