@@ -96,4 +96,5 @@ def main():
         print("| %s | %s |" % (keys[:-5], " | ".join(cells)))
 
 
-main()
+if __name__ == "__main__":
+    main()

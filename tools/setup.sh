@@ -12,6 +12,8 @@ CGA_TEST_PACKAGES=(xvfb xauth xdotool imagemagick tmux libx11-dev python3 python
 # read the recordings back in the tests.
 CGA_RUN_PACKAGES+=(libgif-dev libavformat-dev libavcodec-dev libavutil-dev)
 CGA_TEST_PACKAGES+=(ffmpeg)
+# And the instruction guard: callgrind counts every scripted run.
+CGA_TEST_PACKAGES+=(valgrind)
 # And the fuzzers: clang with libFuzzer and its sanitizers.
 CGA_TEST_PACKAGES+=(clang libclang-rt-14-dev libfuzzer-14-dev)
 # And to check the install and the .deb with Debian's own tools.
