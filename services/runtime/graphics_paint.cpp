@@ -1,16 +1,22 @@
 // `paint`: fills the 4-connected area around a point up to the border
-// colour, a scan line at a time.
+// colour.
 //
-// The fill works on rows of bits, a bit a pixel: which pixels are not the
-// border colour, and which are filled. A row's bits are made from its packed
-// bytes eight bytes at a time, only when the fill first reaches it, so a
-// small fill reads a few rows, and finding the ends of a run or the runs of
-// the next row is a bit scan over 64 pixels at a time. Filled pixels are
-// remembered apart from the colours: an area that already holds pixels of
-// the paint colour (other than the border) is still filled across them, and
-// no pixel is filled twice, so the fill ends on any screen. At the end only
-// the bytes that hold a filled pixel are written (and counted as written for
-// the readers of video memory's changes), eight at a time in masked stores.
+// The fill works on each row's 80 bytes read as ten words, byte-swapped so
+// that the leftmost pixel of a word is in its highest bits: the pixels then
+// run from high bits to low without a gap, whether a pixel is one bit
+// (mode 2) or two (mode 1). For every row the fill reaches it keeps which
+// pixels are open (not the border colour) and which are filled, as masks
+// of the same shape (a pixel's bits all set or all clear). The fill goes
+// from row to row a whole row at a time: the filled pixels of a row seed
+// the open pixels beside them in the next, whose whole runs are then filled
+// with word operations (an addition carries a seed leftwards to the end of
+// its run, doubling spans take it rightwards), and a row that grew is
+// looked at again, until no row grows. Filled pixels are remembered apart
+// from the colours: an area that already holds pixels of the paint colour
+// (other than the border) is still filled across them, and no pixel is
+// filled twice, so the fill ends on any screen. At the end only the bytes
+// that hold a filled pixel are written (and counted as written for the
+// readers of video memory's changes).
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -22,162 +28,86 @@ namespace cga {
 namespace {
 
 constexpr int kRows = 200;
-constexpr int kMaxWords = 640 / 64;  // a row's bits in mode 2
+constexpr int kWords = 80 / 8;  // a row's bytes as words, in every mode
+// A row's flags: its masks are made for this fill; it is on the stack.
+constexpr uint8_t kMade = 1, kQueued = 2;
+constexpr uint64_t kOdd = 0x5555555555555555;
 
-// Eight bytes of a row as one word, the first byte lowest: the conversions
-// below move bits within bytes only, so a byte's place in the word is its
-// place in the row.
 static_assert(std::endian::native == std::endian::little);
 
+// Eight bytes of a row, the first byte highest: its leftmost pixel in the
+// word's highest bits.
 uint64_t load(const uint8_t* bytes) {
   uint64_t word;
   std::memcpy(&word, bytes, sizeof word);
-  return word;
+  return __builtin_bswap64(word);
+}
+void store(uint8_t* bytes, uint64_t word) {
+  word = __builtin_bswap64(word);
+  std::memcpy(bytes, &word, sizeof word);
 }
 
-constexpr uint64_t kOdd = 0x5555555555555555;
-constexpr uint64_t kPairs = 0x3333333333333333;
-constexpr uint64_t kNibbles = 0x0F0F0F0F0F0F0F0F;
-
-// The pixels of each byte in the other order: 1-bit pixels (mode 2), or the
-// 2-bit pairs (mode 1). A byte's leftmost pixel is in its highest bits, a
-// row's bits have the leftmost pixel lowest.
-constexpr uint64_t reverse_pairs(uint64_t x) {
-  x = ((x >> 2) & kPairs) | ((x & kPairs) << 2);
-  return ((x >> 4) & kNibbles) | ((x & kNibbles) << 4);
-}
-constexpr uint64_t reverse_bits(uint64_t x) { return reverse_pairs(((x >> 1) & kOdd) | ((x & kOdd) << 1)); }
-
-// Bits 0, 2, 4 .. 62 to bits 0 .. 31, and back.
-constexpr uint64_t even_bits_packed(uint64_t x) {
-  x &= kOdd;
-  x = (x | (x >> 1)) & kPairs;
-  x = (x | (x >> 2)) & kNibbles;
-  x = (x | (x >> 4)) & 0x00FF00FF00FF00FF;
-  x = (x | (x >> 8)) & 0x0000FFFF0000FFFF;
-  return (x | (x >> 16)) & 0x00000000FFFFFFFF;
-}
-constexpr uint64_t spread_to_even_bits(uint64_t x) {
-  x &= 0x00000000FFFFFFFF;
-  x = (x | (x << 16)) & 0x0000FFFF0000FFFF;
-  x = (x | (x << 8)) & 0x00FF00FF00FF00FF;
-  x = (x | (x << 4)) & kNibbles;
-  x = (x | (x << 2)) & kPairs;
-  return (x | (x << 1)) & kOdd;
-}
-
-// 64 pixels of a row from its bytes: a bit set where the pixel is not the
-// border colour (`border` is that colour in every pixel of a word).
-template <int Bits>
-uint64_t open_pixels(const uint8_t* bytes, uint64_t border) {
-  if constexpr (Bits == 1) {
-    return reverse_bits(load(bytes) ^ border);
-  } else {
-    const auto half = [&](const uint8_t* at) -> uint64_t {
-      const uint64_t differs = load(at) ^ border;
-      const uint64_t open = (differs | (differs >> 1)) & kOdd;  // a bit a pixel, in the byte's order
-      // Eight bytes all open or all border colour are most of a screen.
-      if (open == kOdd) return 0xFFFFFFFF;
-      if (open == 0) return 0;
-      return even_bits_packed(reverse_pairs(open));
-    };
-    return half(bytes) | (half(bytes + 8) << 32);
-  }
-}
-
-// The bytes' masks of 64 pixels of a row: one word in mode 2, two in mode 1.
-template <int Bits>
-void byte_masks(uint64_t pixels, uint64_t* masks) {
-  if constexpr (Bits == 1) {
-    masks[0] = reverse_bits(pixels);
-  } else {
-    for (int h = 0; h < 2; ++h) {
-      const uint64_t even = spread_to_even_bits(pixels >> (32 * h));
-      masks[h] = reverse_pairs(even | (even << 1));
-    }
-  }
-}
-
-// Bit 0 of each byte: whether the byte is not 0.
+// Bit 7 of each byte: whether the byte is not 0.
 constexpr uint64_t nonzero_bytes(uint64_t x) {
-  x |= x >> 4;
-  x |= x >> 2;
-  x |= x >> 1;
-  return x & 0x0101010101010101;
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
+  return (((x & kLow7) + kLow7) | x) & ~kLow7;
 }
-
-// Bits lo..63 and 0..hi of a word.
-constexpr uint64_t from_bit(int lo) { return ~uint64_t{0} << lo; }
-constexpr uint64_t to_bit(int hi) { return hi == 63 ? ~uint64_t{0} : (uint64_t{1} << (hi + 1)) - 1; }
 
 class Fill {
  public:
   Fill(Canvas& canvas, Runtime::FillBuffers& buffers, int border)
-      : canvas_(canvas), buffers_(buffers), words_(canvas.width() / 64), border_(border) {
-    buffers_.rows.resize(static_cast<size_t>(kRows) * 2 * kMaxWords);
+      : canvas_(canvas), buffers_(buffers), bits_(canvas.bits()) {
+    // The border colour in every pixel of a word.
+    border_ = bits_ == 2 ? static_cast<uint64_t>(border) * kOdd : (border ? ~uint64_t{0} : 0);
+    buffers_.rows.resize(static_cast<size_t>(kRows) * 2 * kWords);
     buffers_.ready.assign(kRows, 0);
     buffers_.seeds.clear();
   }
 
   void from(int x, int y) {
     make_row(y);
-    push(x, y);
-    auto& seeds = buffers_.seeds;
-    while (!seeds.empty()) {
-      const uint32_t seed = seeds.back();
-      seeds.pop_back();
-      const int sx = static_cast<int>(seed & 0xFFFF);
-      const int sy = static_cast<int>(seed >> 16);
-      if (!((free_word(sy, sx >> 6) >> (sx & 63)) & 1)) continue;  // filled since it was seen
-      const int left = last_blocked(sy, sx) + 1;
-      const int right = next_blocked(sy, sx) - 1;
-      mark_filled(sy, left, right);
-      if (sy > 0) seed_runs(sy - 1, left, right);
-      if (sy + 1 < kRows) seed_runs(sy + 1, left, right);
+    uint64_t seed[kWords] = {};
+    const int per_word = 64 / bits_;
+    const uint64_t pixel = bits_ == 2 ? 3 : 1;
+    seed[x / per_word] = pixel << (64 - bits_ * (x % per_word + 1));
+    fill_runs(y, seed);
+    // Rows whose filled pixels grew and whose neighbours may not yet hold
+    // all they reach. A row is on the stack at most once.
+    auto& stack = buffers_.seeds;
+    stack.push_back(static_cast<uint32_t>(y));
+    buffers_.ready[static_cast<size_t>(y)] |= kQueued;
+    while (!stack.empty()) {
+      const int from_row = static_cast<int>(stack.back());
+      stack.pop_back();
+      buffers_.ready[static_cast<size_t>(from_row)] &= ~kQueued;
+      for (const int row : {from_row - 1, from_row + 1}) {
+        if (row < 0 || row >= kRows) continue;
+        make_row(row);
+        const uint64_t* done = filled(from_row);
+        const uint64_t* reach = open(row);
+        const uint64_t* had = filled(row);
+        uint64_t any = 0;
+        for (int w = 0; w < kWords; ++w) {
+          seed[w] = done[w] & reach[w] & ~had[w];
+          any |= seed[w];
+        }
+        if (any == 0 || !fill_runs(row, seed)) continue;
+        uint8_t& flags = buffers_.ready[static_cast<size_t>(row)];
+        if (!(flags & kQueued)) {
+          flags |= kQueued;
+          stack.push_back(static_cast<uint32_t>(row));
+        }
+      }
     }
   }
 
-  // Writes the colour into every filled pixel, a run of touched bytes at a time.
+  // Writes the colour into every filled pixel; only bytes that hold a
+  // filled pixel are written, a run of them at a time.
   void write(int colour) {
-    if (canvas_.bits() == 2) write_rows<2>(static_cast<uint64_t>(colour) * kOdd);
-    else write_rows<1>(colour ? ~uint64_t{0} : 0);
-  }
-
- private:
-  uint64_t* open(int y) { return buffers_.rows.data() + static_cast<size_t>(y) * 2 * kMaxWords; }
-  uint64_t* filled(int y) { return open(y) + kMaxWords; }
-  uint64_t free_word(int y, int w) { return open(y)[w] & ~filled(y)[w]; }
-
-  void push(int x, int y) { buffers_.seeds.push_back(static_cast<uint32_t>(y) << 16 | static_cast<uint32_t>(x)); }
-
-  // The row's bits from its bytes: a byte compared with the border colour in
-  // every pixel, then each pixel's difference as one bit.
-  void make_row(int y) {
-    uint8_t& ready = buffers_.ready[static_cast<size_t>(y)];
-    if (ready) return;
-    ready = 1;
-    if (canvas_.bits() == 2) make_bits<2>(y, static_cast<uint64_t>(border_) * kOdd);
-    else make_bits<1>(y, border_ ? ~uint64_t{0} : 0);
-    std::fill_n(filled(y), words_, 0);
-  }
-
-  template <int Bits>
-  void make_bits(int y, uint64_t border) {
-    constexpr int kBytesPerWord = 8 * Bits;
-    const uint8_t* bytes = canvas_.row(y);
-    uint64_t* bits = open(y);
-    for (int w = 0; w < words_; ++w) bits[w] = open_pixels<Bits>(bytes + w * kBytesPerWord, border);
-  }
-
-  // A row's new bytes are made in `out` eight at a time; then the runs of
-  // bytes with a filled pixel are copied into video memory, each counted
-  // as written, and no other byte.
-  template <int Bits>
-  void write_rows(uint64_t pattern) {
-    constexpr int kGroupsPerWord = Bits == 2 ? 2 : 1;
+    const uint64_t pattern = bits_ == 2 ? static_cast<uint64_t>(colour) * kOdd : (colour ? ~uint64_t{0} : 0);
     uint8_t out[80];
     for (int y = 0; y < kRows; ++y) {
-      if (!buffers_.ready[static_cast<size_t>(y)]) continue;
+      if (!(buffers_.ready[static_cast<size_t>(y)] & kMade)) continue;
       const uint64_t* done = filled(y);
       const uint8_t* bytes = canvas_.row(y);
       int first = -1;  // the first byte of the run of touched bytes, while one is open
@@ -186,35 +116,30 @@ class Fill {
         std::memcpy(canvas_.row_for_write(y, first, end - first), out + first, static_cast<size_t>(end - first));
         first = -1;
       };
-      for (int w = 0; w < words_; ++w) {
-        if (done[w] == 0) {
-          flush(w * kGroupsPerWord * 8);
+      for (int w = 0; w < kWords; ++w) {
+        const uint64_t mask = done[w];
+        const int at = w * 8;
+        if (mask == 0) {
+          flush(at);
           continue;
         }
-        uint64_t masks[kGroupsPerWord];
-        if (done[w] == ~uint64_t{0}) std::fill_n(masks, kGroupsPerWord, ~uint64_t{0});  // the inside of an area
-        else byte_masks<Bits>(done[w], masks);
-        for (int g = 0; g < kGroupsPerWord; ++g) {
-          const int at = (w * kGroupsPerWord + g) * 8;
-          const uint64_t word = (load(bytes + at) & ~masks[g]) | (pattern & masks[g]);
-          std::memcpy(out + at, &word, sizeof word);
-          // A bit a byte: whether it holds a filled pixel.
-          const auto touched = static_cast<unsigned>((nonzero_bytes(masks[g]) * 0x0102040810204080) >> 56);
-          if (touched == 0xFF) {
-            if (first < 0) first = at;
-            continue;
-          }
-          // Where the run of touched bytes starts and ends in the group.
-          for (int i = 0; i < 8;) {
-            const unsigned rest = touched >> i;
-            if (first < 0) {
-              if (rest == 0) break;
-              i += std::countr_zero(rest);
-              first = at + i;
-            } else {
-              i += std::countr_one(rest);
-              if (i < 8) flush(at + i);
-            }
+        store(out + at, (load(bytes + at) & ~mask) | (pattern & mask));
+        if (mask == ~uint64_t{0}) {  // the inside of an area
+          if (first < 0) first = at;
+          continue;
+        }
+        // A bit a byte, the first byte lowest: whether it holds a filled pixel.
+        const auto touched = static_cast<unsigned>(
+            ((nonzero_bytes(__builtin_bswap64(mask)) >> 7) * 0x0102040810204080) >> 56);
+        for (int i = 0; i < 8;) {
+          const unsigned rest = touched >> i;
+          if (first < 0) {
+            if (rest == 0) break;
+            i += std::countr_zero(rest);
+            first = at + i;
+          } else {
+            i += std::countr_one(rest);
+            if (i < 8) flush(at + i);
           }
         }
       }
@@ -222,67 +147,85 @@ class Fill {
     }
   }
 
-  // The first pixel from x on that is free (not border, not filled), or the width.
-  int next_free(int y, int x) {
-    if (x >= words_ * 64) return words_ * 64;
-    int w = x >> 6;
-    uint64_t word = free_word(y, w) & from_bit(x & 63);
-    while (word == 0) {
-      if (++w == words_) return words_ * 64;
-      word = free_word(y, w);
+ private:
+  uint64_t* open(int y) { return buffers_.rows.data() + static_cast<size_t>(y) * 2 * kWords; }
+  uint64_t* filled(int y) { return open(y) + kWords; }
+
+  // The row's open mask from its bytes: each pixel compared with the border
+  // colour, a pixel's bits all set where it differs.
+  void make_row(int y) {
+    uint8_t& ready = buffers_.ready[static_cast<size_t>(y)];
+    if (ready & kMade) return;
+    ready |= kMade;
+    const uint8_t* bytes = canvas_.row(y);
+    uint64_t* reach = open(y);
+    for (int w = 0; w < kWords; ++w) {
+      const uint64_t differs = load(bytes + 8 * w) ^ border_;
+      if (bits_ == 2) {
+        const uint64_t pairs = (differs | differs >> 1) & kOdd;
+        reach[w] = pairs | pairs << 1;
+      } else {
+        reach[w] = differs;
+      }
     }
-    return w * 64 + std::countr_zero(word);
-  }
-  // The first pixel from x on that is not free, or the width.
-  int next_blocked(int y, int x) {
-    int w = x >> 6;
-    uint64_t word = ~free_word(y, w) & from_bit(x & 63);
-    while (word == 0) {
-      if (++w == words_) return words_ * 64;
-      word = ~free_word(y, w);
-    }
-    return w * 64 + std::countr_zero(word);
-  }
-  // The last pixel up to x that is not free, or -1.
-  int last_blocked(int y, int x) {
-    int w = x >> 6;
-    uint64_t word = ~free_word(y, w) & to_bit(x & 63);
-    while (word == 0) {
-      if (w-- == 0) return -1;
-      word = ~free_word(y, w);
-    }
-    return w * 64 + 63 - std::countl_zero(word);
+    std::fill_n(filled(y), kWords, 0);
   }
 
-  void mark_filled(int y, int x0, int x1) {
+  // Fills the whole runs of open pixels of row y that hold a pixel of
+  // `seed` (open pixels only); returns whether any pixel was newly filled.
+  // Leftwards (to higher bits, and from a word's highest bit into the word
+  // before) a run is filled by an addition: the seed's carry runs through
+  // the open bits to the run's end. Rightwards, by doubling spans (1, 2, 4
+  // .. 32 bits), from a word's lowest bit into the next word's highest.
+  bool fill_runs(int y, const uint64_t* seed) {
+    const uint64_t* reach = open(y);
     uint64_t* done = filled(y);
-    const int w0 = x0 >> 6;
-    const int w1 = x1 >> 6;
-    if (w0 == w1) {
-      done[w0] |= from_bit(x0 & 63) & to_bit(x1 & 63);
-      return;
+    uint64_t grew = 0;
+    uint64_t carry = 0;
+    for (int w = kWords - 1; w >= 0; --w) {
+      const uint64_t s = seed[w];
+      if (s == 0 && carry == 0) continue;
+      const uint64_t o = reach[w];
+      uint64_t sum = o + s;
+      uint64_t out = sum < o;
+      sum += carry;
+      out |= sum < carry;
+      carry = out;
+      const uint64_t left = ((sum ^ o) | s) & o;
+      grew |= left & ~done[w];
+      done[w] |= left;
     }
-    done[w0] |= from_bit(x0 & 63);
-    for (int w = w0 + 1; w < w1; ++w) done[w] = ~uint64_t{0};
-    done[w1] |= to_bit(x1 & 63);
-  }
-
-  // A seed for every run of free pixels of row y within x0..x1.
-  void seed_runs(int y, int x0, int x1) {
-    make_row(y);
-    int x = next_free(y, x0);
-    while (x <= x1) {
-      push(x, y);
-      x = next_blocked(y, x);
-      if (x > x1) return;
-      x = next_free(y, x);
+    uint64_t next = 0;  // the word before reached its lowest bit, which goes on here
+    for (int w = 0; w < kWords; ++w) {
+      const uint64_t o = reach[w];
+      uint64_t g = (seed[w] | next) & o;
+      if (g == 0) {
+        next = 0;
+        continue;
+      }
+      uint64_t p = o;
+      g |= (g >> 1) & p;
+      p &= p >> 1;
+      g |= (g >> 2) & p;
+      p &= p >> 2;
+      g |= (g >> 4) & p;
+      p &= p >> 4;
+      g |= (g >> 8) & p;
+      p &= p >> 8;
+      g |= (g >> 16) & p;
+      p &= p >> 16;
+      g |= (g >> 32) & p;
+      next = (g & 1) << 63;
+      grew |= g & ~done[w];
+      done[w] |= g;
     }
+    return grew != 0;
   }
 
   Canvas& canvas_;
   Runtime::FillBuffers& buffers_;
-  int words_;
-  int border_;
+  int bits_;
+  uint64_t border_;
 };
 
 }  // namespace

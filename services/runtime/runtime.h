@@ -122,7 +122,7 @@ class Runtime {
   // --- the fill's working rows and seeds (graphics_paint.cpp), kept from
   // one `paint` to the next so that a fill allocates nothing after the first.
   struct FillBuffers {
-    std::vector<uint64_t> rows;     // a bit a pixel, per row: not the border colour, then filled
+    std::vector<uint64_t> rows;     // per row: masks of its open pixels, then of its filled ones
     std::vector<uint8_t> ready;     // per row: its bits are made for this fill
     std::vector<uint32_t> seeds;    // y << 16 | x
   };
