@@ -203,18 +203,22 @@ class Fill {
         next = 0;
         continue;
       }
-      uint64_t p = o;
-      g |= (g >> 1) & p;
-      p &= p >> 1;
-      g |= (g >> 2) & p;
-      p &= p >> 2;
-      g |= (g >> 4) & p;
-      p &= p >> 4;
-      g |= (g >> 8) & p;
-      p &= p >> 8;
-      g |= (g >> 16) & p;
-      p &= p >> 16;
-      g |= (g >> 32) & p;
+      // A word whose open pixels are all seeded (the inside of an area) has
+      // nothing to spread.
+      if (g != o) {
+        uint64_t p = o;
+        g |= (g >> 1) & p;
+        p &= p >> 1;
+        g |= (g >> 2) & p;
+        p &= p >> 2;
+        g |= (g >> 4) & p;
+        p &= p >> 4;
+        g |= (g >> 8) & p;
+        p &= p >> 8;
+        g |= (g >> 16) & p;
+        p &= p >> 16;
+        g |= (g >> 32) & p;
+      }
       next = (g & 1) << 63;
       grew |= g & ~done[w];
       done[w] |= g;
