@@ -76,6 +76,22 @@ TEST(Settings, TheDefaultFileSetsOptionsAndTheCommandLineWins) {
   EXPECT_NE(help.find("Ctrl+Shift+C"), std::string::npos) << "the host keys are listed";
 }
 
+TEST(Settings, WithoutXdgConfigHomeTheFileIsInTheHomesConfigFolder) {
+  const std::string home = test::fresh_folder();
+  const char* old_home = std::getenv("HOME");
+  const std::string kept_home = old_home != nullptr ? old_home : "";
+  ConfigHome config(home);  // restores XDG_CONFIG_HOME afterwards
+  unsetenv("XDG_CONFIG_HOME");
+  setenv("HOME", home.c_str(), 1);
+  write(home + "/.config/cga-programs/settings.toml", "speed = 5\n");
+  const std::string path = default_settings_path();
+  const double speed = parse({}).speed;
+  if (old_home != nullptr) setenv("HOME", kept_home.c_str(), 1);
+  else unsetenv("HOME");
+  EXPECT_EQ(path, home + "/.config/cga-programs/settings.toml");
+  EXPECT_EQ(speed, 5.0);
+}
+
 TEST(Settings, AnExplicitFileMustExistAndHoldOnlyOptions) {
   const std::string home = test::fresh_folder();
   ConfigHome config(home);
