@@ -93,6 +93,15 @@ TEST_F(Murvane, CellsNamedByTheirPlaceInThePicture) {
       {0, 99, 176, 10, "left end of the bottom row: ring 10"},
       {40, 0, 176, 130, "middle of the top row: ring 18"},
       {79, 0, 219, 132, "top right corner: ring 20"},
+      // Worked by hand: where the root times 0.25 ends in exactly .5, the
+      // ring is the one above (halves away from zero), and beside it.
+      {38, 99, 219, 1, "dx 2: root of 4 is 2, 0.5: ring 1"},
+      {39, 99, 219, 0, "dx 1: root of 1, 0.25: ring 0"},
+      {42, 91, 176, 2, "dx 2, dy 8: 4 + 32 = 36, root 6, 1.5: ring 2"},
+      {26, 75, 178, 6, "dx 14, dy 24: 196 + 288 = 484, root 22, 5.5: ring 6"},
+      {22, 27, 178, 14, "dx 18, dy 72: 324 + 2592 = 2916, root 54, 13.5: ring 14"},
+      {18, 11, 177, 129, "dx 22, dy 88: 484 + 3872 = 4356, root 66, 16.5: ring 17, blinking"},
+      {40, 98, 176, 0, "dy 1: 0.5 rounds to 1, root 1, 0.25: ring 0"},
   };
   const auto& r = filled();
   for (const Case& c : cases) {

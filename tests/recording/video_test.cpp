@@ -19,7 +19,9 @@ namespace {
 
 using test::kGame;
 using test::kGameSeconds;
-constexpr double kFrameSeconds = Machine::kFrameMicroseconds / 1e6;
+// The adapter's frame, 912 x 262 clocks of 14.318181 MHz, as a figure of
+// its own: the recordings are held to the hardware, not to the clock's code.
+constexpr double kFrameSeconds = 912.0 * 262.0 / 14.318181e6;
 constexpr int kRate = 48000;
 
 double ratio(const std::string& text) {

@@ -132,13 +132,17 @@ TEST(CodePage437, BothWays) {
   EXPECT_EQ(utf8_to_cp437("\u03B2"), std::string("\xE1"));
   EXPECT_FALSE(utf8_to_cp437("\u20AC").has_value());
   EXPECT_FALSE(utf8_to_cp437("\xC3").has_value());
+  // Every code outside ASCII's printable range is a character of its own
+  // and comes back from its UTF-8 as itself: the pictures of codes 1 to 31
+  // (a face, the card suits, arrows) and 127 to 255.
   for (int code = 1; code < 256; ++code) {
-    if (code < 128 && code >= 32) continue;
-    const auto back = utf8_to_cp437(cp437_to_utf8(static_cast<uint8_t>(code)));
-    if (code >= 128) {
-      EXPECT_EQ(back, std::string(1, static_cast<char>(code))) << code;
-    }
+    if (code < 127 && code >= 32) continue;
+    const std::string utf8 = cp437_to_utf8(static_cast<uint8_t>(code));
+    EXPECT_GT(utf8.size(), 1u) << code << " is not a picture of its own";
+    EXPECT_EQ(utf8_to_cp437(utf8), std::string(1, static_cast<char>(code))) << code;
   }
+  // A few by their Unicode names, typed here.
+  EXPECT_EQ(cp437_to_utf8(std::string("\x03\x10\x18\x7F\xB0\xFE", 6)), "\u2665\u25BA\u2191\u2302\u2591\u25A0");
 }
 
 TEST(Font, CodePage437AtTheThreePatchedCodes) {

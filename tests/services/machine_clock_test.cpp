@@ -67,5 +67,14 @@ TEST(MachineClock, FramesStartWhereTheFrameCountTurns) {
   }
 }
 
+TEST(MachineClock, AFrameIsTheAdaptersFrame) {
+  // The adapter's frame is 912 clocks a line by 262 lines of its 14.318181
+  // MHz crystal: 16,688.15 us, 59.92 frames a second, 5,992 frames in 100 s.
+  EXPECT_NEAR(Machine::kFrameMicroseconds, 16688.15, 0.01);
+  EXPECT_EQ(Machine::frame_at(100'000'000), 5992u);
+  EXPECT_EQ(Machine::frame_start(5992), 99'995'410u);
+  EXPECT_EQ(Machine::frame_start(1), 16'689u);
+}
+
 }  // namespace
 }  // namespace cga

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -75,6 +76,22 @@ TEST(Settings, TheDefaultFileSetsOptionsAndTheCommandLineWins) {
   EXPECT_NE(help.find("Ctrl+Shift+C"), std::string::npos) << "the host keys are listed";
 }
 
+TEST(Settings, WithoutXdgConfigHomeTheFileIsInTheHomesConfigFolder) {
+  const std::string home = test::fresh_folder();
+  const char* old_home = std::getenv("HOME");
+  const std::string kept_home = old_home != nullptr ? old_home : "";
+  ConfigHome config(home);  // restores XDG_CONFIG_HOME afterwards
+  unsetenv("XDG_CONFIG_HOME");
+  setenv("HOME", home.c_str(), 1);
+  write(home + "/.config/cga-programs/settings.toml", "speed = 5\n");
+  const std::string path = default_settings_path();
+  const double speed = parse({}).speed;
+  if (old_home != nullptr) setenv("HOME", kept_home.c_str(), 1);
+  else unsetenv("HOME");
+  EXPECT_EQ(path, home + "/.config/cga-programs/settings.toml");
+  EXPECT_EQ(speed, 5.0);
+}
+
 TEST(Settings, AnExplicitFileMustExistAndHoldOnlyOptions) {
   const std::string home = test::fresh_folder();
   ConfigHome config(home);
@@ -127,9 +144,24 @@ TEST(Screenshots, TheFrameByDefaultAndTheMonitorsShapeWhenAsked) {
   EXPECT_EQ(large->width, 1408);
   EXPECT_EQ(large->height, 1152);
   EXPECT_EQ(pixel_aspect(folder + "/seen.png"), std::make_pair(1u, 1u));
-  // 4:3 within 1%: the 640 x 200 active area spans 1280 x 960 of it.
-  const double active = (1408.0 * 640 / 704) / (1152.0 * 200 / 240);
-  EXPECT_NEAR(active, 4.0 / 3.0, 4.0 / 3.0 * 0.01);
+  // 4:3 within 1%, measured on the picture: the 640 x 200 active area (the
+  // screen's blue, inside its red border) is the box of the pixels that are
+  // not the border's colour.
+  const uint32_t border = large->at(0, 0);
+  int left = large->width, right = -1, top = large->height, bottom = -1;
+  for (int y = 0; y < large->height; ++y) {
+    for (int x = 0; x < large->width; ++x) {
+      if (large->at(x, y) == border) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  ASSERT_GT(right, left);
+  ASSERT_GT(bottom, top);
+  const double active = static_cast<double>(right - left + 1) / (bottom - top + 1);
+  EXPECT_NEAR(active, 4.0 / 3.0, 4.0 / 3.0 * 0.01) << (right - left + 1) << " x " << (bottom - top + 1);
   // Sharp: every pixel its frame pixel's colour or a seam's blend.
   const auto same = test::desktop::compare_window(*large, *small);
   EXPECT_TRUE(same.same()) << same.describe();
