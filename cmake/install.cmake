@@ -22,6 +22,8 @@ set(CGA_APP_ID_PREFIX example.cga_programs)
 set(CGA_PROJECT_LICENSE LicenseRef-proprietary)
 
 set(cga_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/cga-programs)
+# Where the manual pages send the reader for the documents (in roff).
+string(REPLACE "-" "\\-" CGA_INSTALLED_DOCS "${CMAKE_INSTALL_PREFIX}/${cga_doc_dir}/docs")
 set(cga_out ${CMAKE_BINARY_DIR}/packaging)
 set(cga_packaging ${PROJECT_SOURCE_DIR}/packaging)
 # Where placement is decided (packaging/README.md says why): the game with

@@ -188,6 +188,10 @@ grep -rnE '(build/bin|\./run|\./test|(^|[^a-z/])(docs|tools|bench|tests)/)' \
 configured="$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")"
 grep -q "^    glyphex --frontend headless --keys $configured/share/doc/cga-programs/docs/glyphex.keys " \
   "$prefix/share/doc/cga-programs/docs/glyphex.md" || fail "glyphex.md does not give the installed command"
+for program in "${programs[@]}"; do
+  grep -qF "$configured/share/doc/cga-programs/docs." "$scratch/$program.man" ||
+    fail "$program: the manual page does not send the reader to $configured/share/doc/cga-programs/docs"
+done
 
 echo "== the Debian packages, built twice"
 # Each build in a folder of its own: the same .deb from another path too.
