@@ -1,6 +1,6 @@
-# Installing and packaging: `cmake --install` puts the programs, their manual
-# pages, menu entries, icons, AppStream files and documents under the prefix;
-# `cpack -G DEB` (tools/package.sh) makes the Debian package of the same.
+# Installing: `cmake --install` puts the programs, their manual pages, menu
+# entries, icons, AppStream files and documents under the prefix; the Debian
+# packages (debian/, built by tools/package.sh) are made of that install.
 # Everything an installed program needs is compiled in or installed: nothing
 # is read from the source or build tree at run time.
 if(EMSCRIPTEN)
@@ -9,7 +9,8 @@ if(EMSCRIPTEN)
 endif()
 include(GNUInstallDirs)
 
-# The release. The programs' --version says the same (a test checks it).
+# The release. The programs' --version and debian/changelog say the same
+# (the install test checks it).
 set(CGA_VERSION 1.0)
 set(CGA_RELEASE_DATE 2026-12-31)
 set(CGA_MAINTAINER_NAME "Seed 063448cd maintainers")
@@ -21,21 +22,55 @@ set(CGA_APP_ID_PREFIX example.cga_programs)
 set(CGA_PROJECT_LICENSE LicenseRef-proprietary)
 
 set(cga_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/cga-programs)
+# Where the manual pages send the reader for the documents (in roff).
+string(REPLACE "-" "\\-" CGA_INSTALLED_DOCS "${CMAKE_INSTALL_PREFIX}/${cga_doc_dir}/docs")
 set(cga_out ${CMAKE_BINARY_DIR}/packaging)
 set(cga_packaging ${PROJECT_SOURCE_DIR}/packaging)
+# Where placement is decided (packaging/README.md says why): the game with
+# the games, its manual in section 6 and its menu entry under Game; the six
+# demonstrations with the user commands, in section 1 and under Education.
+# runner/manual.cpp names the same section in --help.
+set(cga_games tumbrix)
+# The modules' installed folder, which a program copied elsewhere falls back
+# on (modules/program_module.h); the video recorder is packaged apart.
+set(cga_module_dir lib/cga-programs)
+target_compile_definitions(cga_modules PRIVATE
+  CGA_INSTALLED_MODULES="${CMAKE_INSTALL_PREFIX}/${cga_module_dir}")
+set(CGA_VIDEO_PACKAGE cga-programs-video)
+target_compile_definitions(cga_recording PRIVATE CGA_VIDEO_PACKAGE="${CGA_VIDEO_PACKAGE}")
+
 # Where the programs run at build time look for settings: nowhere that has any.
 set(cga_config_home -DCONFIG_HOME=${cga_out}/no-settings)
 find_program(CGA_GZIP gzip REQUIRED)
+find_program(CGA_SED sed REQUIRED)
 
 # The screen each program's icon is made of: its key script in docs/ and
-# the machine time at which the screen is taken (as docs/pictures.sh).
-set(cga_icon_tumbrix docs/tumbrix-play.keys 15.26)
+# the machine time at which the screen is taken (TUMBRIX's ball just above
+# the buckets); then, for the 48-pixel icon and for the larger ones, the
+# crop of its most telling part, X Y W H in frame pixels (704 x 240, the
+# text area from (32, 20); a character 8 or, in 40 columns, 16 wide and 8
+# high), scaled by whole pixels (tools/iconscale.cpp).
+set(cga_icon_tumbrix docs/tumbrix-play.keys 15.8)
+set(cga_icon_tumbrix_48 336 172 96 48)         # the ball, a bonus bucket, ?? and 25
+set(cga_icon_tumbrix_large 288 92 256 128)     # the ball among the pegs, the buckets
 set(cga_icon_glyphex docs/glyphex.keys 10)
+set(cga_icon_glyphex_48 312 180 48 24)         # = "Ω"
+set(cga_icon_glyphex_large 224 148 128 64)     # the prompt, CHR$( 234 ) = "Ω"
 set(cga_icon_hushlok docs/hushlok.keys 30)
+set(cga_icon_hushlok_48 104 100 48 24)         # the typed line and the cursor
+set(cga_icon_hushlok_large 32 68 128 64)       # held keys, It works again
 set(cga_icon_plont docs/plont.keys 10)
+set(cga_icon_plont_48 150 20 432 192)          # the whole face
+set(cga_icon_plont_large 297 36 256 128)       # eyes and smile
 set(cga_icon_grommelwick docs/grommelwick.keys 20)
+set(cga_icon_grommelwick_48 34 30 96 48)       # the magnified Gr
+set(cga_icon_grommelwick_large 34 12 256 128)  # the word small, and magnified
 set(cga_icon_murvane "" 159.39)
+set(cga_icon_murvane_48 140 124 192 96)        # the rings of shades
+set(cga_icon_murvane_large 224 92 256 128)
 set(cga_icon_palavis "" 2.5)
+set(cga_icon_palavis_48 88 0 528 240)          # both circles and what they share
+set(cga_icon_palavis_large 224 56 256 128)
 set(cga_icon_sizes 48 128 256)
 
 add_executable(iconscale ${PROJECT_SOURCE_DIR}/tools/iconscale.cpp)
@@ -64,17 +99,26 @@ foreach(program tumbrix glyphex hushlok plont grommelwick murvane palavis)
   string(TOUPPER ${first} first)
   set(app_id ${CGA_APP_ID_PREFIX}.${first}${rest})
 
+  if(program IN_LIST cga_games)
+    set(section 6)
+    set(bin_dir games)
+  else()
+    set(section 1)
+    set(bin_dir ${CMAKE_INSTALL_BINDIR})
+  endif()
+  install(TARGETS ${program} RUNTIME DESTINATION ${bin_dir})
+
   # The manual page: the program's own part from packaging/man, the options,
   # exit statuses, host keys and key-script language from the program itself.
-  set(page ${cga_out}/man/${program}.6)
-  configure_file(${cga_packaging}/man/${program}.6.in ${page}.in @ONLY)
+  set(page ${cga_out}/man/${program}.${section})
+  configure_file(${cga_packaging}/man/${program}.${section}.in ${page}.in @ONLY)
   add_custom_command(OUTPUT ${page}
     COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}> "-DARGS=--manual-page|${page}.in"
             -DSTDOUT=${page} ${cga_config_home} -P ${PROJECT_SOURCE_DIR}/cmake/run_program.cmake
     DEPENDS ${program} ${page}.in ${PROJECT_SOURCE_DIR}/cmake/run_program.cmake
     COMMENT "The manual page of ${program}" VERBATIM)
   cga_gzip(${page})
-  install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+  install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
 
   # The icon: the program's own screen, taken headless, at each size.
   list(GET cga_icon_${program} 0 keys)
@@ -98,8 +142,13 @@ foreach(program tumbrix glyphex hushlok plont grommelwick murvane palavis)
   foreach(size ${cga_icon_sizes})
     set(icon ${cga_out}/icons/${size}x${size}/${app_id}.png)
     file(MAKE_DIRECTORY ${cga_out}/icons/${size}x${size})
+    if(size EQUAL 48)
+      set(crop ${cga_icon_${program}_48})
+    else()
+      set(crop ${cga_icon_${program}_large})
+    endif()
     add_custom_command(OUTPUT ${icon}
-      COMMAND iconscale ${frame} ${icon} ${size}
+      COMMAND iconscale ${frame} ${icon} ${size} ${crop}
       DEPENDS iconscale ${frame} VERBATIM)
     install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
     list(APPEND icons ${icon})
@@ -114,7 +163,6 @@ foreach(program tumbrix glyphex hushlok plont grommelwick murvane palavis)
   add_custom_target(${program}_installable DEPENDS ${page}.gz ${icons})
   add_dependencies(cga_installable ${program}_installable)
 endforeach()
-install(TARGETS ${cga_installed_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The front-ends that are shared modules, opened only when chosen, go where
 # the programs look for them: <bin>/../lib/cga-programs (a private folder,
@@ -142,45 +190,40 @@ function(cga_find_modules dir out)
 endfunction()
 cga_find_modules(${PROJECT_SOURCE_DIR} CGA_FRONTEND_MODULES)
 foreach(module ${CGA_FRONTEND_MODULES})
-  install(TARGETS ${module} LIBRARY DESTINATION lib/cga-programs)
+  install(TARGETS ${module} LIBRARY DESTINATION ${cga_module_dir})
   add_dependencies(cga_installable ${module})
 endforeach()
 
-# The documents, the copyright and the changelog.
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${cga_packaging}/copyright DESTINATION ${cga_doc_dir})
+# The documents, the copyright and the changelog. Of docs/, what a user of
+# the installed programs reads, speaking of the installed commands
+# (packaging/installed-doc.sed), with its pictures and key scripts; not the
+# notes for those who work on the source (the build, tests and measurements
+# they name are not installed), nor the README, which is about the source.
+install(FILES ${cga_packaging}/copyright DESTINATION ${cga_doc_dir})
+set(cga_source_docs browser.md performance.md reliability.md services.md)
+file(GLOB cga_docs RELATIVE ${PROJECT_SOURCE_DIR}/docs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
+set(cga_installed_docs)
+foreach(doc ${cga_docs})
+  if(doc IN_LIST cga_source_docs)
+    continue()
+  endif()
+  set(installed ${cga_out}/docs/${doc})
+  add_custom_command(OUTPUT ${installed}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${cga_out}/docs
+    COMMAND ${CGA_SED} -f ${cga_packaging}/installed-doc.sed
+            -e "s|@DOCS@|${CMAKE_INSTALL_PREFIX}/${cga_doc_dir}/docs|g" ${PROJECT_SOURCE_DIR}/docs/${doc} > ${installed}
+    DEPENDS ${PROJECT_SOURCE_DIR}/docs/${doc} ${cga_packaging}/installed-doc.sed VERBATIM)
+  list(APPEND cga_installed_docs ${installed})
+endforeach()
+add_custom_target(cga_docs DEPENDS ${cga_installed_docs})
+add_dependencies(cga_installable cga_docs)
+install(FILES ${cga_installed_docs} DESTINATION ${cga_doc_dir}/docs)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${cga_doc_dir}/docs
-        FILES_MATCHING PATTERN "*.md" PATTERN "*.png" PATTERN "*.gif" PATTERN "*.keys")
-configure_file(${cga_packaging}/changelog ${cga_out}/changelog @ONLY)
-cga_gzip(${cga_out}/changelog)
-add_custom_target(cga_changelog DEPENDS ${cga_out}/changelog.gz)
+        FILES_MATCHING PATTERN "*.png" PATTERN "*.gif" PATTERN "*.keys")
+# The changelog is debian/changelog, the Debian package's own: one for both.
+set(cga_changelog ${cga_out}/changelog)
+configure_file(${PROJECT_SOURCE_DIR}/debian/changelog ${cga_changelog} COPYONLY)
+cga_gzip(${cga_changelog})
+add_custom_target(cga_changelog DEPENDS ${cga_changelog}.gz)
 add_dependencies(cga_installable cga_changelog)
-install(FILES ${cga_out}/changelog.gz DESTINATION ${cga_doc_dir})
-
-# The Debian package.
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME cga-programs)
-set(CPACK_PACKAGE_VERSION ${CGA_VERSION})
-set(CPACK_PACKAGE_CONTACT "${CGA_MAINTAINER_NAME} <${CGA_MAINTAINER_EMAIL}>")
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "seven programs for an emulated PC with a colour graphics adapter")
-# CPack puts the summary first and indents the rest; an empty line is a paragraph break.
-set(CPACK_PACKAGE_DESCRIPTION "TUMBRIX, a ball-drop game, and six demonstrations of the display, the
-keyboard and the screen memory of a 1981 PC: GLYPHEX (character codes),
-HUSHLOK (the keyboard lock), PLONT (screen save and reload), GROMMELWICK
-(magnified letters), MURVANE (the 100-row text mode) and PALAVIS (colour
-pairs).
-
-They run on an emulated machine (video memory, CRT controller, keyboard
-buffer, speaker) in a desktop window, in a text terminal, or headless with
-key scripts, screenshots and dumps for tests.")
-# Not games: six of the seven are demonstrations, and all go to bin.
-set(CPACK_DEBIAN_PACKAGE_SECTION misc)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
-set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
-include(CPack)
+install(FILES ${cga_changelog}.gz DESTINATION ${cga_doc_dir})

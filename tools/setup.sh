@@ -16,8 +16,9 @@ CGA_TEST_PACKAGES+=(ffmpeg)
 CGA_TEST_PACKAGES+=(valgrind)
 # And the fuzzers: clang with libFuzzer and its sanitizers.
 CGA_TEST_PACKAGES+=(clang libclang-rt-14-dev libfuzzer-14-dev)
-# And to check the install and the .deb with Debian's own tools.
-CGA_TEST_PACKAGES+=(dpkg-dev file lintian desktop-file-utils appstream man-db)
+# And to build the Debian packages (debhelper) and check them and the
+# install with Debian's own tools.
+CGA_TEST_PACKAGES+=(dpkg-dev debhelper file lintian desktop-file-utils appstream man-db)
 # And the web build (emscripten, which runs on the image's own node) and its
 # pages in chromium.
 CGA_TEST_PACKAGES+=(emscripten chromium)

@@ -26,6 +26,12 @@ std::unique_ptr<Encoder> made(Encoder* encoder, const std::string& error, const 
 }  // namespace
 
 std::unique_ptr<Encoder> make_video_encoder(int fd, bool seekable, const Settings& settings) {
+#ifdef CGA_VIDEO_PACKAGE
+  // Packaged apart, so that nobody gets FFmpeg who records no video.
+  if (find_module(kVideoModuleName).empty())
+    throw std::runtime_error("cannot record video: install the package " CGA_VIDEO_PACKAGE
+                             " (the video recorder is not installed)");
+#endif
   static const auto entry = entry_of<MakeVideoEncoderFn>(kVideoModuleName, kVideoModuleEntry, "video");
   std::string error;
   return made(entry(fd, seekable, &settings, &error), error, "video");

@@ -208,6 +208,8 @@ std::string files_section(const CLI::App& app, const std::string& command) {
 
 }  // namespace
 
+int manual_section(const std::string& command) { return command == "tumbrix" ? 6 : 1; }
+
 const std::vector<ExitStatusEntry>& exit_status_table() {
   static const std::vector<ExitStatusEntry> table = {
       {number(kExitEnded), "the program ended itself"},
@@ -275,7 +277,7 @@ std::string help_footer(const CLI::App& app, const std::string& command) {
     const std::string file = config->get_default_str();
     if (!file.empty()) out << "\nSettings file: " << file << " (another with " << config_option(config) << " FILE)\n";
   }
-  out << "\nThe manual, with the key-script language: man " << kManualSection << " " << command << "\n";
+  out << "\nThe manual, with the key-script language: man " << manual_section(command) << " " << command << "\n";
   return out.str();
 }
 

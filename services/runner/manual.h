@@ -14,8 +14,11 @@ class App;
 
 namespace cga {
 
-// The manual's section: the programs are games and demonstrations.
-inline constexpr int kManualSection = 6;
+// The manual's section of a program: 6 (games) for the game, TUMBRIX, which
+// is installed with the games too; 1 (user commands) for the six
+// demonstrations, tools to look at the adapter and keyboard with, run like
+// commands (options, key scripts, dumps).
+int manual_section(const std::string& command);
 
 struct ExitStatusEntry {
   std::string status;   // "0", "128+N"

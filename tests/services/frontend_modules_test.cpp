@@ -1,7 +1,9 @@
 // The window, the terminal and the PNG and GIF encoders are modules found
-// beside the program, in ../lib/cga-programs/ from its folder: a program
-// copied elsewhere with its modules finds them there, and without them says
-// so in one line and, on auto, goes on headless.
+// beside the program, in ../lib/cga-programs/ from its folder, else in the
+// installed folder the build was configured for: a program copied elsewhere
+// with its modules finds them there, and without them says so in one line,
+// naming both folders, and, on auto, goes on headless. Without the video
+// recorder (a package of its own), a video recording names that package.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,6 +30,13 @@ Ran run_shell(const std::string& command, const std::string& folder) {
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test::read_file(folder + "/err.txt")};
 }
 
+// What the errors add after dlopen's words for the folder beside the program.
+#ifdef CGA_INSTALLED_MODULES
+const std::string kNorInstalled = std::string(" (nor in ") + CGA_INSTALLED_MODULES + ")";
+#else
+const std::string kNorInstalled;
+#endif
+
 TEST(FrontendModules, FoundBesideTheProgramAndAMissingOneIsOneLine) {
   // The build folder: this test runs from its tests/ folder.
   const fs::path binary = fs::canonical("/proc/self/exe").parent_path().parent_path();
@@ -42,12 +51,13 @@ TEST(FrontendModules, FoundBesideTheProgramAndAMissingOneIsOneLine) {
   Ran r = run_shell("env -u WAYLAND_DISPLAY DISPLAY=:1023 " + program + " --frontend window", folder);
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "glyphex: cannot load the window front-end: " + folder +
-                       "/lib/cga-programs/window.so: cannot open shared object file: No such file or directory\n");
+                       "/lib/cga-programs/window.so: cannot open shared object file: No such file or directory" +
+                       kNorInstalled + "\n");
   r = run_shell("env -u WAYLAND_DISPLAY DISPLAY=:1023 " + program + " </dev/null", folder);
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.err, "glyphex: cannot load the window front-end: " + folder +
-                       "/lib/cga-programs/window.so: cannot open shared object file: No such file or directory; "
-                       "trying the next front-end\n");
+                       "/lib/cga-programs/window.so: cannot open shared object file: No such file or directory" +
+                       kNorInstalled + "; trying the next front-end\n");
 
   // A headless run needs no module until it writes a PNG or records a GIF;
   // then a missing one is one line, and the run fails (nothing is written).
@@ -58,14 +68,27 @@ TEST(FrontendModules, FoundBesideTheProgramAndAMissingOneIsOneLine) {
   r = run_shell(program + " --frontend headless --screenshot " + shot, folder);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "glyphex: cannot write " + shot + ": cannot load the PNG encoder: " + folder +
-                       "/lib/cga-programs/cga-png.so: cannot open shared object file: No such file or directory\n");
+                       "/lib/cga-programs/cga-png.so: cannot open shared object file: No such file or directory" +
+                       kNorInstalled + "\n");
   r = run_shell(program + " --frontend headless --record " + folder + "/run.gif --dump-text " + folder + "/screen.txt",
                 folder);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "glyphex: cannot record a GIF: " + folder +
-                       "/lib/cga-programs/cga-record-gif.so: cannot open shared object file: No such file or directory\n");
+                       "/lib/cga-programs/cga-record-gif.so: cannot open shared object file: No such file or directory" +
+                       kNorInstalled + "\n");
   EXPECT_FALSE(fs::exists(shot));
   EXPECT_FALSE(fs::exists(folder + "/run.gif"));
+#ifdef CGA_VIDEO_PACKAGE
+  // Each kind of video: the package to install, in one line.
+  for (const char* kind : {"mp4", "webm", "mkv"}) {
+    const std::string video = folder + "/run." + kind;
+    r = run_shell(program + " --frontend headless --record " + video, folder);
+    EXPECT_EQ(r.status, 1) << kind;
+    EXPECT_EQ(r.err, std::string("glyphex: cannot record video: install the package ") + CGA_VIDEO_PACKAGE +
+                         " (the video recorder is not installed)\n");
+    EXPECT_FALSE(fs::exists(video));
+  }
+#endif
   fs::create_directories(folder + "/lib/cga-programs");
   fs::copy_file(modules / "cga-png.so", folder + "/lib/cga-programs/cga-png.so");
   r = run_shell(program + " --frontend headless --screenshot " + shot, folder);
