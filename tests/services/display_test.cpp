@@ -141,8 +141,8 @@ TEST(CodePage437, BothWays) {
   }
 }
 
-TEST(Font, CodePage437AtTheThreePatchedCodes) {
-  // 155, 157 and 175 come from code page 850 and differ from code page 865's.
+TEST(Font, CodePage437AtTheCentYenAndRightGuillemet) {
+  // Code pages 865 and 850 draw other characters at 155, 157 and 175.
   EXPECT_NE(kFont[155], kFont['o']);
   EXPECT_NE(kFont[157], kFont[155]);
   EXPECT_EQ(match_glyph(kFont['A']), 'A');
