@@ -17,8 +17,6 @@ set(CGA_MAINTAINER_EMAIL "maintainers@users.noreply.c-seed-063448cd.example")
 # AppStream and the desktop want reverse-domain names. The project has no
 # domain of its own yet; .example is the name reserved for one that stands in.
 set(CGA_APP_ID_PREFIX example.cga_programs)
-# No licence has been granted for the programs (see packaging/copyright).
-set(CGA_PROJECT_LICENSE LicenseRef-proprietary)
 
 set(cga_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/cga-programs)
 set(cga_out ${CMAKE_BINARY_DIR}/packaging)
@@ -147,7 +145,7 @@ foreach(module ${CGA_FRONTEND_MODULES})
 endforeach()
 
 # The documents, the copyright and the changelog.
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${cga_packaging}/copyright DESTINATION ${cga_doc_dir})
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/debian/copyright DESTINATION ${cga_doc_dir})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${cga_doc_dir}/docs
         FILES_MATCHING PATTERN "*.md" PATTERN "*.png" PATTERN "*.gif" PATTERN "*.keys")
 configure_file(${cga_packaging}/changelog ${cga_out}/changelog @ONLY)
