@@ -172,6 +172,11 @@ TEST(Font, ShadesLightAQuarterAHalfAndThreeQuartersEvenly) {
       EXPECT_GT(in_column, 0) << std::hex << s.code << " column " << i;
       EXPECT_LT(in_column, 8) << std::hex << s.code << " column " << i;
     }
+    // With the CRT controller set to cells of two lines (MURVANE's 100 rows)
+    // only the top two rows show: they must be the same shade.
+    const int top = std::popcount(g[0]) + std::popcount(g[1]);
+    EXPECT_GE(top * 4, s.low) << std::hex << s.code;
+    EXPECT_LE(top * 4, s.high) << std::hex << s.code;
   }
 }
 
