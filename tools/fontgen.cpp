@@ -47,7 +47,7 @@ Glyphs read_drawing(const char* path) {
         fail(at("expected the code of a glyph (two upper-case hex digits)"));
       const int found = hex_digit(line[0]) * 16 + hex_digit(line[1]);
       if (found != code) {
-        char wanted[3];
+        char wanted[16];
         std::snprintf(wanted, sizeof wanted, "%02X", code);
         fail(at("glyph " + line.substr(0, 2) + " where " + wanted + " comes next"));
       }
