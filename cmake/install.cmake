@@ -18,8 +18,6 @@ set(CGA_MAINTAINER_EMAIL "maintainers@users.noreply.c-seed-063448cd.example")
 # AppStream and the desktop want reverse-domain names. The project has no
 # domain of its own yet; .example is the name reserved for one that stands in.
 set(CGA_APP_ID_PREFIX example.cga_programs)
-# No licence has been granted for the programs (see packaging/copyright).
-set(CGA_PROJECT_LICENSE LicenseRef-proprietary)
 
 set(cga_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/cga-programs)
 # Where the manual pages send the reader for the documents (in roff).
@@ -199,7 +197,7 @@ endforeach()
 # (packaging/installed-doc.sed), with its pictures and key scripts; not the
 # notes for those who work on the source (the build, tests and measurements
 # they name are not installed), nor the README, which is about the source.
-install(FILES ${cga_packaging}/copyright DESTINATION ${cga_doc_dir})
+install(FILES ${PROJECT_SOURCE_DIR}/debian/copyright DESTINATION ${cga_doc_dir})
 set(cga_source_docs browser.md performance.md reliability.md services.md)
 file(GLOB cga_docs RELATIVE ${PROJECT_SOURCE_DIR}/docs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
 set(cga_installed_docs)

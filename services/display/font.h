@@ -1,5 +1,6 @@
-// The 8x8 character set of the adapter's ROM: 256 glyphs, 8 rows each, the
-// leftmost pixel in bit 7. The table is generated at build time.
+// The 8x8 character set the adapter draws with: 256 glyphs, 8 rows each, the
+// leftmost pixel in bit 7. Drawn in font.txt, this project's own; tools/fontgen
+// compiles the drawing into this table at build time.
 #pragma once
 
 #include <array>

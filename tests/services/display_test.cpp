@@ -145,8 +145,8 @@ TEST(CodePage437, BothWays) {
   EXPECT_EQ(cp437_to_utf8(std::string("\x03\x10\x18\x7F\xB0\xFE", 6)), "\u2665\u25BA\u2191\u2302\u2591\u25A0");
 }
 
-TEST(Font, CodePage437AtTheThreePatchedCodes) {
-  // 155, 157 and 175 come from code page 850 and differ from code page 865's.
+TEST(Font, CodePage437AtTheCentYenAndRightGuillemet) {
+  // Code pages 865 and 850 draw other characters at 155, 157 and 175.
   EXPECT_NE(kFont[155], kFont['o']);
   EXPECT_NE(kFont[157], kFont[155]);
   EXPECT_EQ(match_glyph(kFont['A']), 'A');

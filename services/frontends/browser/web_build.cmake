@@ -25,16 +25,16 @@ set_target_properties(nlohmann_json::nlohmann_json PROPERTIES INTERFACE_INCLUDE_
 # The dumps write no PNG here (see dumps.cpp): nothing to link.
 add_library(PNG::PNG INTERFACE IMPORTED)
 
-# fontgen reads the console fonts on the build machine: build it there, at
-# configure time, with the host's compiler (and configure again when it changes).
+# fontgen compiles the character set's drawing on the build machine: build
+# it there, at configure time, with the host's compiler (and configure again when it changes).
 function(cga_host_fontgen name)
   find_program(CGA_HOST_CXX NAMES c++ g++ REQUIRED)
   set(binary ${CMAKE_BINARY_DIR}/tools/fontgen)
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
-  execute_process(COMMAND ${CGA_HOST_CXX} -std=c++20 -O2 ${PROJECT_SOURCE_DIR}/tools/fontgen.cpp -lz -o ${binary}
+  execute_process(COMMAND ${CGA_HOST_CXX} -std=c++20 -O2 ${PROJECT_SOURCE_DIR}/tools/fontgen.cpp -o ${binary}
                   RESULT_VARIABLE failed)
   if(failed)
-    message(FATAL_ERROR "cannot build tools/fontgen.cpp with ${CGA_HOST_CXX} (needs zlib1g-dev)")
+    message(FATAL_ERROR "cannot build tools/fontgen.cpp with ${CGA_HOST_CXX}")
   endif()
   set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/fontgen.cpp)
   add_executable(${name} IMPORTED GLOBAL)
