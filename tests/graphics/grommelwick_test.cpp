@@ -76,6 +76,25 @@ TEST(Grommelwick, MagnifiedMessages) {
   }
 }
 
+TEST(Grommelwick, AnLTwiceAsLargeIsTheseRectangles) {
+  // The character set's L is a stroke two pixels wide down rows 0 to 6 and
+  // a foot six wide on row 6. Twice as large, from pixel row 23: the stroke
+  // four wide down rows 23 to 36, the foot twelve wide on rows 35 and 36.
+  struct Box {
+    int x0, y0, x1, y1;
+  };
+  const Box lit[] = {{0, 0, 1, 6}, {0, 6, 5, 6}, {0, 23, 3, 36}, {0, 35, 11, 36}};
+  const auto r = test::run(grommelwick::program, script_for("L", "2"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      bool inside = false;
+      for (const Box& b : lit) inside = inside || (x >= b.x0 && x <= b.x1 && y >= b.y0 && y <= b.y1);
+      ASSERT_EQ(pixel(r.memory, x, y), inside ? 3 : 0) << "(" << x << ", " << y << ")";
+    }
+  }
+}
+
 TEST(Grommelwick, WhatTheMagnificationsComeTo) {
   // 1: the message again, pixel for pixel, 23 rows lower.
   auto r = test::run(grommelwick::program, script_for("Hi", "1"));
