@@ -34,6 +34,15 @@ Kind kind_of(const std::string& path) {
   throw std::invalid_argument(path + " must end in .gif, .mp4, .mkv or .webm");
 }
 
+Settings recording_settings(const std::string& path, const std::string& shape, const std::string& fps) {
+  Settings settings;
+  settings.path = path;
+  settings.kind = kind_of(path);
+  settings.four_by_three = shape == "4:3" || (shape.empty() && settings.kind == Kind::gif);
+  settings.half_rate = fps == "half";
+  return settings;
+}
+
 std::string numbered_recording_path(const std::string& folder, const std::string& name, const std::string& ext) {
   for (int n = 1; n < 1000; ++n) {
     char number[16];
@@ -169,12 +178,12 @@ bool Recorder::make_picture(const Rendered& rendered, Picture& picture) {
     if (last < 0) return false;
   }
   shown_ = rendered.frame;
-  if (settings_.four_by_three) {
-    // A GIF keeps to the 16 colours of its palette; a video takes the blends.
-    if (!shape_) shape_ = std::make_unique<ShapeScaler>(kShapeWidth, kShapeHeight, settings_.kind != Kind::gif);
+  const PictureShape shape = picture_shape(settings_);
+  if (shape.width != Frame::kWidth || shape.height != Frame::kHeight) {
+    if (!shape_) shape_ = std::make_unique<ShapeScaler>(shape.width, shape.height, shape.blend);
     const auto [made_first, made_last] = shape_->update(frame, first, last);
-    picture.width = kShapeWidth;
-    picture.height = kShapeHeight;
+    picture.width = shape.width;
+    picture.height = shape.height;
     // Lent for the call: the encoders take what they need from it at once.
     picture.pixels = std::shared_ptr<const std::vector<uint32_t>>(std::shared_ptr<void>(), &shape_->pixels());
     picture.first_row = made_first;

@@ -92,7 +92,7 @@ class Recorder : public ToneListener {
 
   // The encoder's side.
   std::shared_ptr<Frame> shown_;  // the frame last sent
-  std::unique_ptr<ShapeScaler> shape_;  // with --record-shape 4:3
+  std::unique_ptr<ShapeScaler> shape_;  // pictures other than the frame itself
 };
 
 // A recording the user starts (the window's key): NAME-001.EXT, -002 and on

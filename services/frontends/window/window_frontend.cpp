@@ -460,7 +460,8 @@ class WindowFrontend final : public Frontend {
   void record(Machine& machine) {
     if (!recording_.running()) {
       try {
-        recording_ = RecordingKey(screenshot_folder(options_.out_dir, options_.out_dir_given), name_);
+        recording_ = RecordingKey(screenshot_folder(options_.out_dir, options_.out_dir_given), name_,
+                                  options_.record_shape, options_.record_fps);
       } catch (const std::exception& e) {
         std::cerr << name_ << ": " << e.what() << "\n";
         say(e.what());
