@@ -7,8 +7,12 @@ namespace cga::window {
 
 Size initial_window_size(std::optional<double> scale, Size desktop) {
   if (scale) {
-    return {std::max(1, static_cast<int>(std::lround(*scale * kShapeWidth))),
-            std::max(1, static_cast<int>(std::lround(*scale * kShapeHeight)))};
+    // Clamped as a double: 1e7 times 704 is beyond an int, and converting
+    // it first gave a window one pixel wide.
+    const double factor =
+        std::clamp(*scale, static_cast<double>(kSmallestWindow.width) / kShapeWidth,
+                   static_cast<double>(kLargestWindowSide) / kShapeWidth);
+    return {static_cast<int>(std::lround(factor * kShapeWidth)), static_cast<int>(std::lround(factor * kShapeHeight))};
   }
   if (desktop.width <= 0 || desktop.height <= 0) return {kShapeWidth, kShapeHeight};
   const Size box{static_cast<int>(desktop.width * 0.8), static_cast<int>(desktop.height * 0.8)};

@@ -17,8 +17,15 @@ using cga::fit_picture;
 using cga::Layout;
 using cga::Size;
 
-// The window's first size: `scale` times 704 by 576 if given, else the
-// largest of the monitor's shape that fits in 80% of the desktop's usable area.
+// The smallest window: a quarter of 704 x 576 each way.
+inline constexpr Size kSmallestWindow{kShapeWidth / 4, kShapeHeight / 4};
+// The largest window asked for before it is fitted to the desktop: beyond
+// any screen, and within what an int holds however large --scale is.
+inline constexpr int kLargestWindowSide = 1 << 16;
+
+// The window's first size: `scale` times 704 by 576 if given (kept between
+// the smallest and the largest window), else the largest of the monitor's
+// shape that fits in 80% of the desktop's usable area.
 Size initial_window_size(std::optional<double> scale, Size desktop);
 
 // Room left on the desktop for a window manager's title bar and frame.

@@ -96,10 +96,14 @@ Size desktop_size() {
 }
 
 // The window's first size; a --scale too large for the desktop is reduced
-// to fit, with one line saying so.
+// to fit, one below the smallest window raised to it, each with one line
+// saying so.
 Size window_size(const Options& options, const std::string& name) {
   const Size desktop = desktop_size();
   const Size wanted = initial_window_size(options.scale, desktop);
+  if (options.scale && *options.scale * kShapeWidth < kSmallestWindow.width)
+    std::cerr << name << ": --scale " << *options.scale << " is below the smallest window: the window is "
+              << wanted.width << "x" << wanted.height << "\n";
   const Size fitted = fit_on_desktop(wanted, desktop);
   if (!(fitted == wanted) && options.scale)
     std::cerr << name << ": --scale " << *options.scale << " is larger than the desktop (" << desktop.width << "x"
@@ -141,6 +145,7 @@ class WindowFrontend final : public Frontend {
         stats_(std::getenv("CGA_WINDOW_STATS") != nullptr) {
     clock_.speed = options.speed;
     SDL_StartTextInput();
+    mark_recording();
   }
 
   ~WindowFrontend() override {
@@ -191,6 +196,9 @@ class WindowFrontend final : public Frontend {
   void at_end(Machine& machine, const RunEnd& end) override {
     // A recording of the key's ends with the program, whatever ended it.
     if (recording_.running()) std::cerr << name_ << ": " << recording_.finish(machine) << "\n";
+    // --record's recording ends with the program too: nothing records now.
+    recording_ends_ = true;
+    mark_recording();
     if (!clock_.started) anchor(machine.now_us());
     if (sound_) listen(machine);
     // Stopped from outside (closed, a signal, --run-for): nothing more to show.
@@ -319,6 +327,12 @@ class WindowFrontend final : public Frontend {
       if (sound_) sound_->follow(clock_);
     }
     if (sound_) sound_->set_silent(!sound_on);
+  }
+
+  // The recording mark over the picture, for as long as something records:
+  // the key's recording, or --record's for the whole run.
+  void mark_recording() {
+    overlay_.set_recording(!recording_ends_ && (recording_.running() || !options_.record.empty()));
   }
 
   void say(const std::string& message) {
@@ -470,6 +484,7 @@ class WindowFrontend final : public Frontend {
     }
     const std::string message = recording_.toggle(machine);
     std::cerr << name_ << ": " << message << "\n";
+    mark_recording();
     say(message);
   }
 
@@ -548,6 +563,7 @@ class WindowFrontend final : public Frontend {
   HostControls controls_;
   Overlay overlay_;
   RecordingKey recording_{"", ""};
+  bool recording_ends_ = false;  // the program has ended, and every recording with it
   bool unbounded_was_ = false;
   bool sound_tried_ = false;
   SDL_Scancode fast_forward_key_ = SDL_SCANCODE_UNKNOWN;
