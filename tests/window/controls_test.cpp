@@ -222,6 +222,12 @@ const std::vector<LayoutKey> kGerman = {
     {"z", "157A"},                     // Z where the US Y is
     {"alt+q", "1000"},                 // left Alt stays Alt
     {"F1", "3B00"},                    // keys without a character as ever
+    // Where the layout has AltGr it is never Alt: AltGr with a key that has
+    // nothing on its level is the key alone, never Alt+F1 (0 104) nor the
+    // full screen of Alt+Enter.
+    {"ISO_Level3_Shift+F1", "3B00"},
+    {"ISO_Level3_Shift+Return", "1C0D"},
+    {"alt+F1", "6800"},                // left Alt is Alt
 };
 
 const std::vector<LayoutKey> kFrench = {
@@ -233,7 +239,38 @@ const std::vector<LayoutKey> kFrench = {
     {"dead_circumflex e", "1288"},             // ê
     {"shift+ampersand", "0231"},               // the digits on the shifted level
     {"alt+ampersand", "7800"},                 // Alt+1 by the key's place
+    // A letter is the one the layout types: the comma on the key where the
+    // US M is makes no Ctrl+M nor Alt+M; M on the US ; key does.
+    {"ctrl+comma", ""},
+    {"alt+comma", ""},
+    {"ctrl+m", "320D"},
 };
+
+// The host keys named by a letter follow the letter the layout types: on
+// AZERTY, Ctrl+Shift+M is on the key where the US ; is, and Ctrl+Shift+,
+// (where the US M is) does nothing at all. Seen by the overlay's message.
+TEST_F(Controls, HostKeysFollowTheLayoutsLetters) {
+  ASSERT_EQ(shell("setxkbmap -rules evdev -model pc105 -layout fr").status, 0);
+  const Image frame = key_screen();
+  const auto window = start({"--scale", "1"}, "keys", {"SDL_AUDIODRIVER=dummy"});
+  const std::string id = find_window();
+  ASSERT_FALSE(id.empty()) << errors();
+  Comparison last;
+  auto window_shows = [&] {
+    const auto shot = window_picture(id);
+    if (!shot || shot->width != 704) return false;
+    last = test::desktop::compare_window(*shot, frame);
+    return last.same();
+  };
+  ASSERT_TRUE(wait_until(window_shows, 20, 0.2)) << last.describe();
+  xdotool("key ctrl+shift+comma");
+  // No message, and no key for the program: the frame alone, a second on.
+  const auto until = Clock::now() + std::chrono::milliseconds(1200);
+  while (Clock::now() < until) ASSERT_TRUE(window_shows()) << "Ctrl+Shift+, did something: " << last.describe();
+  xdotool("key ctrl+shift+m");
+  EXPECT_TRUE(wait_until([&] { return !window_shows(); }, 5)) << "Ctrl+Shift+M says Muted";
+  finish(*window, id);
+}
 
 TEST_F(Controls, GermanLayoutTypesEveryCharacter) { type_on_layout(*this, "de", kGerman); }
 TEST_F(Controls, FrenchLayoutTypesEveryCharacter) { type_on_layout(*this, "fr", kFrench); }

@@ -20,6 +20,7 @@
 #include "frontends/window/blinking.h"
 #include "frontends/window/event_watch.h"
 #include "frontends/window/host_controls.h"
+#include "frontends/window/keyboard_layout.h"
 #include "frontends/window/keys.h"
 #include "frontends/window/layout.h"
 #include "frontends/window/overlay.h"
@@ -395,6 +396,10 @@ class WindowFrontend final : public Frontend {
       case SDL_KEYDOWN:
         key_down(event.key, machine);
         break;
+      case SDL_KEYMAPCHANGED:
+        // Another layout (or group) in force: its right Alt may differ.
+        right_alt_is_altgr_ = right_alt_is_altgr(picture_.window());
+        break;
       case SDL_TEXTINPUT:
         if (pending_alt_) {
           // Right Alt's text: AltGr's character, or the key's own under Alt.
@@ -415,7 +420,7 @@ class WindowFrontend final : public Frontend {
 
   void key_down(const SDL_KeyboardEvent& event, Machine& machine) {
     flush_pending_alt(machine);
-    const KeyPress press = key_press(event.keysym.sym, event.keysym.scancode, event.keysym.mod);
+    const KeyPress press = key_press(event.keysym.sym, event.keysym.scancode, event.keysym.mod, right_alt_is_altgr_);
     text_follows_ = press.text_follows;
     typed_scan_ = pc_scan(event.keysym.scancode);
     if (press.kind == KeyPress::Kind::host) return host(press.host, event, machine);
@@ -549,6 +554,7 @@ class WindowFrontend final : public Frontend {
   SdlVideo video_;
   Picture picture_;
   EventWatch event_watch_{picture_.window()};
+  bool right_alt_is_altgr_ = right_alt_is_altgr(picture_.window());
   std::unique_ptr<Sound> sound_;
   // The sound hears the speaker's tones from the first moment on.
   void listen(Machine& machine) {
