@@ -156,7 +156,9 @@ TEST(Keys, OtherLayoutsLettersAndAltGr) {
       EXPECT_EQ(p.code.scan, c.scan) << c.what;
       EXPECT_FALSE(p.altgr_or_alt) << c.what << ": nothing waits for text";
     }
-    if (c.host) EXPECT_EQ(p.host, *c.host) << c.what;
+    if (c.host) {
+      EXPECT_EQ(p.host, *c.host) << c.what;
+    }
   }
 }
 
