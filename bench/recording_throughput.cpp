@@ -35,7 +35,7 @@ void record(benchmark::State& state, const std::string& name, const std::vector<
   std::filesystem::remove(file);
 }
 
-void BM_RecordGif(benchmark::State& state) { record(state, "game.gif", {}); }
+void BM_RecordGif(benchmark::State& state) { record(state, "game.gif", {"--record-shape", "frame"}); }
 void BM_RecordGifFourByThree(benchmark::State& state) { record(state, "game.gif", {"--record-shape", "4:3"}); }
 void BM_RecordMp4(benchmark::State& state) { record(state, "game.mp4", {}); }
 void BM_RecordMp4HalfRate(benchmark::State& state) { record(state, "game.mp4", {"--record-fps", "half"}); }

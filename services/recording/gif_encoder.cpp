@@ -145,6 +145,10 @@ class GifEncoder : public Encoder {
     for (int i = 0; i < 16; ++i)
       colours[i] = {static_cast<GifByteType>(kPalette[i] >> 16), static_cast<GifByteType>(kPalette[i] >> 8),
                     static_cast<GifByteType>(kPalette[i])};
+    // The frame itself (asked for with --record-shape frame): its pixels'
+    // shape in the screen's aspect byte, (12 + 15) / 64 = 0.42 for 5 / 12.
+    // Few viewers honour it; the 4:3 picture, square pixels, needs none.
+    if (width == Frame::kWidth && height == Frame::kHeight) gif_->AspectByte = 12;
     ColorMapObject* map = GifMakeMapObject(16, colours);
     const int result = EGifPutScreenDesc(gif_, width, height, 8, 0, map);
     GifFreeMapObject(map);

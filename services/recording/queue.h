@@ -1,11 +1,12 @@
 // A queue between two threads that holds at most `capacity` items of the
-// kinds that count (pictures); the rest (tones, the end) always fit. The
-// sender either waits for room or is told there is none; closing it wakes
-// both sides for good.
+// kinds that count (pictures) and at most `others` of the rest (tones, the
+// end). The sender either waits for room or is told there is none; closing
+// it wakes both sides for good.
 #pragma once
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -15,15 +16,16 @@ namespace cga::recording {
 template <typename T>
 class BoundedQueue {
  public:
-  explicit BoundedQueue(size_t capacity) : capacity_(capacity) {}
+  explicit BoundedQueue(size_t capacity, size_t others = SIZE_MAX) : capacity_(capacity), others_(others) {}
 
-  // False when `counts` and the queue is full and `may_wait` is false, or
-  // once the queue is closed.
+  // False when the queue is full for the item's kind and `may_wait` is
+  // false, or once the queue is closed.
   bool push(T&& item, bool counts, bool may_wait) {
     std::unique_lock lock(mutex_);
-    if (counts && counted_ >= capacity_) {
+    auto room = [&] { return counts ? counted_ < capacity_ : items_.size() - counted_ < others_; };
+    if (!room()) {
       if (!may_wait) return false;
-      changed_.wait(lock, [this] { return closed_ || counted_ < capacity_; });
+      changed_.wait(lock, [&] { return closed_ || room(); });
     }
     if (closed_) return false;
     if (counts) ++counted_;
@@ -61,6 +63,7 @@ class BoundedQueue {
     bool counts;
   };
   size_t capacity_;
+  size_t others_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Entry> items_;

@@ -16,10 +16,16 @@ namespace cga::recording {
 namespace {
 
 // A quarter of a second of frames at the machine's rate: enough to ride
-// out a slow moment, while the frames rendered ahead (675 KiB each, 2.3 MiB
-// at 4:3) stay few.
+// out a slow moment. What waits is the adapter (16 KiB); a picture is
+// rendered only into one of the pool's frames (675 KiB each): one for each
+// render thread, the one the encoder compares with and two ready ahead.
 constexpr size_t kQueuedPictures = 16;
 constexpr int kRenderThreads = 3;
+constexpr size_t kFrames = kRenderThreads + 3;
+// Tones waiting for the encoder: a run that makes far more tones than the
+// encoder takes (a still picture, a busy encoder) waits beyond these, so
+// that the queue is bounded too (64 bytes each).
+constexpr size_t kQueuedTones = 4096;
 
 }  // namespace
 
@@ -34,6 +40,15 @@ Kind kind_of(const std::string& path) {
   throw std::invalid_argument(path + " must end in .gif, .mp4, .mkv or .webm");
 }
 
+Settings recording_settings(const std::string& path, const std::string& shape, const std::string& fps) {
+  Settings settings;
+  settings.path = path;
+  settings.kind = kind_of(path);
+  settings.four_by_three = shape == "4:3" || (shape.empty() && settings.kind == Kind::gif);
+  settings.half_rate = fps == "half";
+  return settings;
+}
+
 std::string numbered_recording_path(const std::string& folder, const std::string& name, const std::string& ext) {
   for (int n = 1; n < 1000; ++n) {
     char number[16];
@@ -46,7 +61,8 @@ std::string numbered_recording_path(const std::string& folder, const std::string
 }
 
 Recorder::Recorder(Settings settings, Pace pace)
-    : settings_(std::move(settings)), pace_(pace), jobs_(kQueuedPictures), pool_(kRenderThreads) {
+    : settings_(std::move(settings)), pace_(pace), jobs_(kQueuedPictures, kQueuedTones), frames_(kFrames),
+      pool_(kRenderThreads) {
   settings_.kind = kind_of(settings_.path);
   file_ = std::make_unique<OutputFile>(settings_.path);
   if (settings_.kind == Kind::gif)
@@ -60,6 +76,7 @@ Recorder::Recorder(Settings settings, Pace pace)
 Recorder::~Recorder() {
   if (listening_ != nullptr) listening_->speaker().remove_listener(this);
   jobs_.close();
+  frames_.close();  // render tasks still to run end at once
   if (encoder_thread_.joinable()) encoder_thread_.join();
 }
 
@@ -104,13 +121,26 @@ bool Recorder::post_picture(const Machine& machine, uint64_t frame, bool may_wai
   job.rendered = promise->get_future();
   job.us = Machine::frame_start(frame) - origin_us_;
   if (!jobs_.push(std::move(job), true, may_wait)) return false;
-  pool_.submit([video = machine.video(), frame, promise] {
-    Rendered out;
-    out.frame = std::make_shared<Frame>();
-    render(video, frame, *out.frame);
-    promise->set_value(std::move(out));
-  });
+  {
+    std::lock_guard lock(to_render_mutex_);
+    to_render_.push_back({machine.video(), frame, std::move(promise)});
+  }
+  pool_.submit([this] { render_next(); });
   return true;
+}
+
+void Recorder::render_next() {
+  // The frame first: whichever task gets one renders the earliest picture.
+  std::shared_ptr<Frame> target = frames_.acquire();
+  ToRender next;
+  {
+    std::lock_guard lock(to_render_mutex_);
+    next = std::move(to_render_.front());
+    to_render_.pop_front();
+  }
+  if (!target) return;  // closed: no one waits for it
+  render(next.video, next.frame, *target);
+  next.promise->set_value(Rendered{std::move(target)});
 }
 
 void Recorder::on_tone(const Tone& tone) {
@@ -149,6 +179,7 @@ void Recorder::fail(const std::string& report) {
   }
   // Nothing more is wanted: the run's thread never waits for a dead encoder.
   jobs_.close();
+  frames_.close();
 }
 
 // The picture to encode, with the rows that changed since the frame last
@@ -169,12 +200,12 @@ bool Recorder::make_picture(const Rendered& rendered, Picture& picture) {
     if (last < 0) return false;
   }
   shown_ = rendered.frame;
-  if (settings_.four_by_three) {
-    // A GIF keeps to the 16 colours of its palette; a video takes the blends.
-    if (!shape_) shape_ = std::make_unique<ShapeScaler>(kShapeWidth, kShapeHeight, settings_.kind != Kind::gif);
+  const PictureShape shape = picture_shape(settings_);
+  if (shape.width != Frame::kWidth || shape.height != Frame::kHeight) {
+    if (!shape_) shape_ = std::make_unique<ShapeScaler>(shape.width, shape.height, shape.blend);
     const auto [made_first, made_last] = shape_->update(frame, first, last);
-    picture.width = kShapeWidth;
-    picture.height = kShapeHeight;
+    picture.width = shape.width;
+    picture.height = shape.height;
     // Lent for the call: the encoders take what they need from it at once.
     picture.pixels = std::shared_ptr<const std::vector<uint32_t>>(std::shared_ptr<void>(), &shape_->pixels());
     picture.first_row = made_first;

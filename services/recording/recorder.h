@@ -5,6 +5,7 @@
 // a bounded queue.
 #pragma once
 
+#include <deque>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -17,6 +18,7 @@
 #include "machine/machine.h"
 #include "output/output_file.h"
 #include "recording/encoder.h"
+#include "recording/frame_pool.h"
 #include "recording/queue.h"
 #include "recording/render_pool.h"
 
@@ -49,6 +51,8 @@ class Recorder : public ToneListener {
   const std::string& path() const { return settings_.path; }
   // Pictures taken late because the encoder had fallen behind.
   uint64_t late_frames() const { return late_; }
+  // Frames made to render into, however many pictures: a few, used again.
+  size_t frames_made() const { return frames_.made(); }
 
  private:
   void look(const Machine& machine);
@@ -66,6 +70,7 @@ class Recorder : public ToneListener {
   };
 
   bool post_picture(const Machine& machine, uint64_t frame, bool may_wait);
+  void render_next();
   bool make_picture(const Rendered& rendered, Picture& picture);
   void encode_jobs();
   void fail(const std::string& report);
@@ -85,6 +90,17 @@ class Recorder : public ToneListener {
   uint64_t late_ = 0;
 
   BoundedQueue<Job> jobs_;
+  // The adapters waiting to be rendered, in the run's order: each render
+  // task takes a frame of the pool first, then the earliest of them, so
+  // that the picture the encoder waits for is never left without a frame.
+  struct ToRender {
+    VideoAdapter video;
+    uint64_t frame = 0;
+    std::shared_ptr<std::promise<Rendered>> promise;
+  };
+  std::mutex to_render_mutex_;
+  std::deque<ToRender> to_render_;
+  FramePool frames_;
   RenderPool pool_;
   std::mutex mutex_;
   std::string failure_;  // the first failure, once there is one
@@ -92,7 +108,7 @@ class Recorder : public ToneListener {
 
   // The encoder's side.
   std::shared_ptr<Frame> shown_;  // the frame last sent
-  std::unique_ptr<ShapeScaler> shape_;  // with --record-shape 4:3
+  std::unique_ptr<ShapeScaler> shape_;  // pictures other than the frame itself
 };
 
 // A recording the user starts (the window's key): NAME-001.EXT, -002 and on

@@ -48,13 +48,14 @@ class VideoEncoder : public Encoder {
  public:
   VideoEncoder(int fd, bool seekable, const Settings& settings)
       : fd_(fd), path_(settings.path), kind_(settings.kind), half_(settings.half_rate) {
-    width_ = 704;
-    height_ = settings.four_by_three ? 576 : 240;
+    shape_ = picture_shape(settings);
+    width_ = shape_.width;
+    height_ = shape_.height;
     const char* format = kind_ == Kind::mp4 ? "mp4" : kind_ == Kind::webm ? "webm" : "matroska";
     check(avformat_alloc_output_context2(&format_, nullptr, format, nullptr), "cannot start the file");
     format_->flags |= AVFMT_FLAG_BITEXACT;
     open_io(seekable);
-    open_video(settings.four_by_three);
+    open_video();
     open_audio();
     AVDictionary* options = nullptr;
     // A FIFO cannot be gone back to: an MP4 then goes in fragments.
@@ -177,7 +178,7 @@ class VideoEncoder : public Encoder {
     stream->time_base = context->time_base;
   }
 
-  void open_video(bool four_by_three) {
+  void open_video() {
     const AVCodec* codec = nullptr;
     if (kind_ == Kind::mp4) {
       codec = avcodec_find_encoder_by_name("libx264");
@@ -197,8 +198,8 @@ class VideoEncoder : public Encoder {
     video_->framerate = rate;
     video_->time_base = av_inv_q(rate);
     // The frame's scan lines are 2.4 times as tall as its pixels are wide:
-    // 704 x 240 shown as 704 x 576.
-    video_->sample_aspect_ratio = four_by_three ? AVRational{1, 1} : AVRational{5, 12};
+    // 704 x 240 shown as 704 x 576 (encoder.h's picture_shape).
+    video_->sample_aspect_ratio = AVRational{shape_.aspect_x, shape_.aspect_y};
     video_stream_->sample_aspect_ratio = video_->sample_aspect_ratio;
     video_stream_->avg_frame_rate = rate;
     lossless_ = codec->id == AV_CODEC_ID_FFV1;
@@ -218,6 +219,12 @@ class VideoEncoder : public Encoder {
       video_->color_primaries = AVCOL_PRI_SMPTE170M;
       video_->color_trc = AVCOL_TRC_SMPTE170M;
       video_->gop_size = 300;  // a key frame every 5 seconds
+      // No B-frames: a frame is sent only when the picture changes, so
+      // frames lie far apart, and reordering them shifts the decoding times
+      // by whole pictures; an MP4 counts a track's length by those, so an
+      // idle 10 s run had a video track of 8.18 s. Pictures that stand
+      // still gain nothing from B-frames anyway.
+      video_->max_b_frames = 0;
       if (codec->id == AV_CODEC_ID_H264) {
         av_dict_set(&options, "preset", "veryfast", 0);
         av_dict_set(&options, "crf", "18", 0);
@@ -424,6 +431,7 @@ class VideoEncoder : public Encoder {
   std::string path_;
   Kind kind_;
   bool half_;
+  PictureShape shape_;
   int width_ = 0, height_ = 0;
   bool lossless_ = false;
   int write_errno_ = 0;

@@ -9,7 +9,7 @@
 
 #include "display/cp437.h"
 #include "display/display.h"
-#include "frontends/window/sharp_scale.h"
+#include "display/sharp_scale.h"
 #include "modules/program_module.h"
 #include "runner/png_module.h"
 
@@ -127,7 +127,7 @@ void write_png_pixels(const std::string& path, int width, int height, const std:
 }
 
 std::vector<uint32_t> frame_as_seen(const std::vector<uint32_t>& frame, int width, int height) {
-  window::SharpScaler scaler;
+  SharpScaler scaler;
   scaler.resize({width, height});
   scaler.update(frame);
   return scaler.pixels();

@@ -102,7 +102,8 @@ Options parse_options(const std::string& program_name, int argc, const char* con
       ->check(kRecordName)
       ->type_name("FILE");
   app.add_option("--record-shape", o.record_shape,
-                 "frame: the 704x240 frame (video: shown 4:3); 4:3: scaled to 704x576 as the window shows it")
+                 "frame: the 704x240 frame (video: shown 4:3); 4:3: scaled to 704x576 as the window shows it; "
+                 "default: 4:3 for a GIF, the frame for a video")
       ->check(CLI::IsMember({"frame", "4:3"}))
       ->type_name("SHAPE");
   app.add_option("--record-fps", o.record_fps, "video frames a second: full (59.92) or half (29.96)")

@@ -25,7 +25,7 @@ struct Options {
   std::string terminal_graphics = "auto";  // auto|symbols|sixel|kitty
   // recording (.gif, .mp4, .mkv or .webm)
   std::string record;
-  std::string record_shape = "frame";  // frame|4:3
+  std::string record_shape;           // frame|4:3, or empty: 4:3 for a GIF, the frame for a video
   std::string record_fps = "full";     // full|half
 
   bool any_dump() const {

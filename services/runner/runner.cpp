@@ -123,11 +123,7 @@ std::unique_ptr<recording::Recorder> start_recording(const Options& o, FrontendK
                                                      std::string& report) {
   if (o.record.empty()) return nullptr;
   try {
-    recording::Settings settings;
-    settings.path = o.record;
-    settings.kind = recording::kind_of(o.record);
-    settings.four_by_three = o.record_shape == "4:3";
-    settings.half_rate = o.record_fps == "half";
+    const recording::Settings settings = recording::recording_settings(o.record, o.record_shape, o.record_fps);
     auto recorder = std::make_unique<recording::Recorder>(
         settings, kind == FrontendKind::headless ? recording::Recorder::Pace::keep_up
                                                  : recording::Recorder::Pace::never_wait);

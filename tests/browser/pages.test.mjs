@@ -146,7 +146,7 @@ function readPng(path) {
   return png.pixels;
 }
 
-// --- the window's sharp scaling (services/frontends/window/sharp_scale.cpp), for the expected canvas
+// --- the window's sharp scaling (services/display/sharp_scale.cpp), for the expected canvas
 
 function fitPicture(width, height) {
   let w = width;

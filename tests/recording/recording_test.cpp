@@ -94,7 +94,8 @@ void record(const std::vector<std::string>& more) {
 TEST(GifRecording, EveryFrameAndDelayIsTheHeadlessRunsAtThatTime) {
   const auto folder = test::fresh_folder();
   const std::string path = folder + "/game.gif";
-  const auto r = test::run(tumbrix::program, kGame, {"--run-for", std::to_string(kGameSeconds), "--record", path});
+  const auto r = test::run(tumbrix::program, kGame,
+                           {"--run-for", std::to_string(kGameSeconds), "--record", path, "--record-shape", "frame"});
   ASSERT_EQ(r.status, 3) << r.err;
   EXPECT_EQ(r.err, "");
   const test::HeadlessFrames headless = test::headless_frames(tumbrix::program, kGame, kGameSeconds);

@@ -6,7 +6,7 @@
 
 #include "display/display.h"
 #include "display/shape.h"
-#include "frontends/window/sharp_scale.h"
+#include "display/sharp_scale.h"
 
 namespace cga {
 namespace {
@@ -17,7 +17,7 @@ TEST(RecordingShape, SharpScalingIsTheWindowsAtItsShape) {
   // Runs of random colours: seams everywhere, across and down.
   for (size_t i = 0; i < frame.pixels.size(); ++i)
     frame.pixels[i] = i % 3 == 0 || i < Frame::kWidth ? kPalette[random() % 16] : frame.pixels[i - (i % 2 ? 1 : Frame::kWidth)];
-  window::SharpScaler window;
+  SharpScaler window;
   window.resize({kShapeWidth, kShapeHeight});
   window.update(frame.pixels);
   std::vector<uint32_t> ours;

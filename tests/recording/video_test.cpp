@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -85,7 +86,7 @@ struct Case {
 TEST(VideoRecording, FrameRateShapeLengthAndSoundAreTheRunsOwn) {
   const std::vector<Case> cases = {
       {"game.mp4", {}, "h264", "aac", 240, 704.0 / 576, false},
-      {"game.webm", {}, "vp9", "opus", 240, 704.0 / 576, false},
+      {"game.webm", {}, "vp9", "opus", 720, 704.0 / 576, false},
       {"game.mkv", {}, "ffv1", "flac", 240, 704.0 / 576, false},
       {"half.mp4", {"--record-fps", "half"}, "h264", "aac", 240, 704.0 / 576, true},
       {"shape.mp4", {"--record-shape", "4:3"}, "h264", "aac", 576, 704.0 / 576, false},
@@ -125,6 +126,76 @@ TEST(VideoRecording, FrameRateShapeLengthAndSoundAreTheRunsOwn) {
     ASSERT_GT(after_silence.size(), 5u);
     for (double t : after_silence) EXPECT_TRUE(near_one(t, heard, kFrameSeconds)) << "no sound at " << t;
     for (double t : heard) EXPECT_TRUE(near_one(t, after_any_gap, kFrameSeconds)) << "a sound at " << t;
+  }
+}
+
+// Seconds in ffprobe's "00:00:10.013000000" (Matroska's DURATION tag).
+double clock_seconds(const std::string& text) {
+  double h = 0, m = 0, sec = 0;
+  return std::sscanf(text.c_str(), "%lf:%lf:%lf", &h, &m, &sec) == 3 ? h * 3600 + m * 60 + sec : -1;
+}
+
+// Each kind's picture and the shape of its pixels, by default and as asked,
+// as ffprobe reads them: every one shown 4:3 (11:9, 704 x 576) where the
+// format can say so, a GIF at 4:3 unless the frame is asked for (its
+// viewers ignore a pixel shape). And a run with few changes (GLYPHEX at its
+// menu for 10 s) has a video track as long as the run: the last picture
+// lasts to the end.
+TEST(VideoRecording, EachKindsShapeLooksRightAndTheLastPictureLastsToTheEnd) {
+  struct Shape {
+    const char* file;
+    const char* shape;  // --record-shape, or none
+    int height;
+    const char* pixel_aspect;    // ffprobe's sample_aspect_ratio
+    const char* picture_aspect;  // and display_aspect_ratio
+  };
+  const std::vector<Shape> cases = {
+      {"idle.gif", nullptr, 576, nullptr, nullptr},
+      {"idle.gif", "4:3", 576, nullptr, nullptr},
+      // 27/64 is as near as GIF's aspect byte comes to 5/12.
+      {"idle.gif", "frame", 240, "27:64", "99:80"},
+      {"idle.mp4", nullptr, 240, "5:12", "11:9"},
+      {"idle.mp4", "frame", 240, "5:12", "11:9"},
+      {"idle.mp4", "4:3", 576, "1:1", "11:9"},
+      {"idle.mkv", nullptr, 240, "5:12", "11:9"},
+      {"idle.mkv", "4:3", 576, "1:1", "11:9"},
+      // WebM says the shape in whole pixels at the coded height: the scan
+      // lines three times over, 880 x 720.
+      {"idle.webm", nullptr, 720, "5:4", "11:9"},
+      {"idle.webm", "frame", 720, "5:4", "11:9"},
+      {"idle.webm", "4:3", 576, "1:1", "11:9"},
+  };
+  constexpr double kRunSeconds = 10;
+  for (const Shape& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + (c.shape ? c.shape : "(default)"));
+    const std::string path = test::fresh_folder() + "/" + c.file;
+    std::vector<std::string> args = {"--frontend", "headless", "--run-for", "10", "--record", path};
+    if (c.shape) args.insert(args.end(), {"--record-shape", c.shape});
+    ASSERT_EQ(test::run_binary("glyphex", args), 3);
+    const nlohmann::json info = probe(path);
+    ASSERT_TRUE(info.contains("streams")) << "ffprobe cannot read it";
+    const nlohmann::json* video = nullptr;
+    for (const auto& stream : info["streams"])
+      if (stream["codec_type"] == "video") video = &stream;
+    ASSERT_TRUE(video);
+    EXPECT_EQ((*video)["width"], 704);
+    EXPECT_EQ((*video)["height"], c.height);
+    if (c.pixel_aspect) {
+      EXPECT_EQ(video->value("sample_aspect_ratio", ""), c.pixel_aspect);
+      EXPECT_EQ(video->value("display_aspect_ratio", ""), c.picture_aspect);
+    } else {
+      // Square pixels: no shape stated, or 1:1.
+      const std::string pixel = video->value("sample_aspect_ratio", "");
+      EXPECT_TRUE(pixel.empty() || pixel == "1:1" || pixel == "0:1") << pixel;
+    }
+    // The file and its video track both last the run, to within a frame.
+    const double file_seconds = std::stod(info["format"]["duration"].get<std::string>());
+    EXPECT_NEAR(file_seconds, kRunSeconds, 1.5 * kFrameSeconds);
+    double track_seconds = -1;
+    if (video->contains("duration")) track_seconds = std::stod((*video)["duration"].get<std::string>());
+    else if (video->contains("tags") && (*video)["tags"].contains("DURATION"))
+      track_seconds = clock_seconds((*video)["tags"]["DURATION"].get<std::string>());
+    EXPECT_NEAR(track_seconds, file_seconds, kFrameSeconds) << "the video track ends before the file";
   }
 }
 

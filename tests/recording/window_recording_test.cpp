@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -32,11 +33,16 @@ class WindowRecording : public ::testing::Test {
     folder_ = test::fresh_folder();
   }
 
-  std::unique_ptr<Process> start(const std::vector<std::string>& args) {
+  std::unique_ptr<Process> start(const std::vector<std::string>& args, std::vector<std::string> environment = {}) {
     std::vector<std::string> argv = {test::program_path("tumbrix"), "--frontend", "window", "--scale", "1",
                                      "--mute", "--out", folder_};
     argv.insert(argv.end(), args.begin(), args.end());
-    return test::desktop::start_window(argv, {"SDL_AUDIODRIVER=dummy"}, folder_);
+    environment.push_back("SDL_AUDIODRIVER=dummy");
+    // No settings of the user's: the tests' own, or none.
+    bool home = false;
+    for (const std::string& e : environment) home = home || e.rfind("XDG_CONFIG_HOME=", 0) == 0;
+    if (!home) environment.push_back("XDG_CONFIG_HOME=" + folder_ + "/no-settings");
+    return test::desktop::start_window(argv, environment, folder_);
   }
 
   std::string find_window() { return test::desktop::find_window("^TUMBRIX", false); }
@@ -48,10 +54,38 @@ class WindowRecording : public ::testing::Test {
     return info.contains("format") ? std::stod(info["format"]["duration"].get<std::string>()) : -1;
   }
 
+  // The video stream's width and height, and the frame rate its H.264
+  // stream declares (the timing in its sequence header): a frame is sent
+  // only when the picture changes, so the packets' times tell the rate
+  // only by chance.
+  struct Video {
+    int width = 0, height = 0;
+    double rate = 0;
+  };
+  Video video(const std::string& path) {
+    const std::string out = test::command_output(
+        "ffprobe -v error -select_streams v -print_format json -show_streams '" + path + "'");
+    if (out.empty()) return {};
+    const auto info = nlohmann::json::parse(out);
+    if (!info.contains("streams") || info["streams"].empty()) return {};
+    Video v{info["streams"][0]["width"].get<int>(), info["streams"][0]["height"].get<int>(), 0};
+    const std::string trace = test::command_output("ffmpeg -v info -i '" + path +
+                                                   "' -map 0:v -c copy -bsf:v trace_headers -f null - 2>&1");
+    auto field = [&](const std::string& name) -> double {
+      const size_t at = trace.find(" " + name + " ");
+      const size_t line_end = trace.find('\n', at);
+      const size_t equals = trace.rfind("= ", line_end);
+      return at == std::string::npos || equals == std::string::npos || equals < at ? 0 : std::stod(trace.substr(equals + 2));
+    };
+    const double ticks = field("num_units_in_tick"), scale = field("time_scale");
+    if (ticks > 0) v.rate = scale / (2 * ticks);  // two fields a frame
+    return v;
+  }
+
   size_t files() const {
     size_t n = 0;
     for (auto it = std::filesystem::directory_iterator(folder_); it != std::filesystem::directory_iterator(); ++it)
-      if (it->path().extension() != ".txt") ++n;
+      if (it->is_regular_file() && it->path().extension() != ".txt") ++n;
     return n;
   }
 
@@ -110,6 +144,60 @@ TEST_F(WindowRecording, TheRecordingKeyStartsAndStopsARecordingBesideTheScreensh
   EXPECT_NE(errors.find("tumbrix: Recording saved: " + first), std::string::npos) << errors;
   EXPECT_NE(errors.find("tumbrix: Recording saved: " + second), std::string::npos) << errors;
   EXPECT_EQ(files(), 2u) << "the two recordings and no temporary";
+}
+
+// The key's recording is the one --record would make, with --record-shape
+// and --record-fps from the command line or the settings file: held against
+// the same options given to --record in the same window.
+TEST_F(WindowRecording, TheRecordingKeyTakesTheRecordingOptions) {
+  struct Case {
+    const char* how;
+    std::vector<std::string> args;
+    std::string settings;  // settings.toml, if any
+    int height;
+    double rate;  // frames a second
+  };
+  const std::vector<Case> cases = {
+      {"no options", {}, "", 240, 59.92},
+      {"command line", {"--record-shape", "4:3", "--record-fps", "half"}, "", 576, 29.96},
+      {"command line, shape only", {"--record-shape", "4:3"}, "", 576, 59.92},
+      {"command line, rate only", {"--record-fps", "half"}, "", 240, 29.96},
+      {"settings file", {}, "record-shape = \"4:3\"\nrecord-fps = \"half\"\n", 576, 29.96},
+      {"command line over settings", {"--record-shape", "frame"}, "record-shape = \"4:3\"\nrecord-fps = \"half\"\n",
+       240, 29.96},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    folder_ = test::fresh_folder();
+    std::vector<std::string> environment;
+    if (!c.settings.empty()) {
+      std::filesystem::create_directories(folder_ + "/config/cga-programs");
+      std::ofstream(folder_ + "/config/cga-programs/settings.toml") << c.settings;
+      environment.push_back("XDG_CONFIG_HOME=" + folder_ + "/config");
+    }
+    const std::string asked = folder_ + "/asked.mp4";
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--record", asked});
+    auto window = start(args, environment);
+    const std::string id = find_window();
+    ASSERT_FALSE(id.empty()) << test::read_file(folder_ + "/stderr.txt");
+    shell("xdotool windowfocus --sync " + id);
+    ASSERT_EQ(shell("xdotool key ctrl+shift+r").status, 0);
+    const std::string key = folder_ + "/tumbrix-001.mp4";
+    ASSERT_TRUE(wait_until([&] { return test::read_file(folder_ + "/stderr.txt").find("Recording into") != std::string::npos; }, 10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    ASSERT_EQ(shell("xdotool key ctrl+shift+r").status, 0);
+    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(key); }, 10)) << test::read_file(folder_ + "/stderr.txt");
+    kill(window->pid(), SIGTERM);
+    ASSERT_TRUE(window->wait(20).has_value());
+    const Video from_key = video(key), from_option = video(asked);
+    EXPECT_EQ(from_option.width, 704);
+    EXPECT_EQ(from_option.height, c.height);
+    EXPECT_NEAR(from_option.rate, c.rate, 0.01);
+    EXPECT_EQ(from_key.width, from_option.width);
+    EXPECT_EQ(from_key.height, from_option.height) << "the key's recording has the shape --record has";
+    EXPECT_NEAR(from_key.rate, from_option.rate, 0.01) << "the key's recording has the rate --record has";
+  }
 }
 
 }  // namespace

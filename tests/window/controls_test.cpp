@@ -7,11 +7,14 @@
 // Skipped where Xvfb, xdotool, xclip, setxkbmap or openbox is missing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <utility>
@@ -42,6 +45,9 @@ constexpr bool kSlowBuild = true;
 #else
 constexpr bool kSlowBuild = false;
 #endif
+
+// How long a message of the window's overlay shows.
+constexpr double kMessageSeconds = 2.0;
 
 void pause_for(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
@@ -216,6 +222,12 @@ const std::vector<LayoutKey> kGerman = {
     {"z", "157A"},                     // Z where the US Y is
     {"alt+q", "1000"},                 // left Alt stays Alt
     {"F1", "3B00"},                    // keys without a character as ever
+    // Where the layout has AltGr it is never Alt: AltGr with a key that has
+    // nothing on its level is the key alone, never Alt+F1 (0 104) nor the
+    // full screen of Alt+Enter.
+    {"ISO_Level3_Shift+F1", "3B00"},
+    {"ISO_Level3_Shift+Return", "1C0D"},
+    {"alt+F1", "6800"},                // left Alt is Alt
 };
 
 const std::vector<LayoutKey> kFrench = {
@@ -227,7 +239,38 @@ const std::vector<LayoutKey> kFrench = {
     {"dead_circumflex e", "1288"},             // ê
     {"shift+ampersand", "0231"},               // the digits on the shifted level
     {"alt+ampersand", "7800"},                 // Alt+1 by the key's place
+    // A letter is the one the layout types: the comma on the key where the
+    // US M is makes no Ctrl+M nor Alt+M; M on the US ; key does.
+    {"ctrl+comma", ""},
+    {"alt+comma", ""},
+    {"ctrl+m", "320D"},
 };
+
+// The host keys named by a letter follow the letter the layout types: on
+// AZERTY, Ctrl+Shift+M is on the key where the US ; is, and Ctrl+Shift+,
+// (where the US M is) does nothing at all. Seen by the overlay's message.
+TEST_F(Controls, HostKeysFollowTheLayoutsLetters) {
+  ASSERT_EQ(shell("setxkbmap -rules evdev -model pc105 -layout fr").status, 0);
+  const Image frame = key_screen();
+  const auto window = start({"--scale", "1"}, "keys", {"SDL_AUDIODRIVER=dummy"});
+  const std::string id = find_window();
+  ASSERT_FALSE(id.empty()) << errors();
+  Comparison last;
+  auto window_shows = [&] {
+    const auto shot = window_picture(id);
+    if (!shot || shot->width != 704) return false;
+    last = test::desktop::compare_window(*shot, frame);
+    return last.same();
+  };
+  ASSERT_TRUE(wait_until(window_shows, 20, 0.2)) << last.describe();
+  xdotool("key ctrl+shift+comma");
+  // No message, and no key for the program: the frame alone, a second on.
+  const auto until = Clock::now() + std::chrono::milliseconds(1200);
+  while (Clock::now() < until) ASSERT_TRUE(window_shows()) << "Ctrl+Shift+, did something: " << last.describe();
+  xdotool("key ctrl+shift+m");
+  EXPECT_TRUE(wait_until([&] { return !window_shows(); }, 5)) << "Ctrl+Shift+M says Muted";
+  finish(*window, id);
+}
 
 TEST_F(Controls, GermanLayoutTypesEveryCharacter) { type_on_layout(*this, "de", kGerman); }
 TEST_F(Controls, FrenchLayoutTypesEveryCharacter) { type_on_layout(*this, "fr", kFrench); }
@@ -406,6 +449,155 @@ TEST_F(Controls, TheOverlayIsNeverInAScreenshot) {
   xdotool("key ctrl+shift+h");
   EXPECT_TRUE(wait_until(window_shows, 5)) << last.describe();
   finish(*window, id);
+}
+
+// Pixels of exactly the recording mark's red in the columns `x0` to `x1`
+// of the top quarter of a window's picture (no CGA colour is that red).
+int mark_red(const Image& image, int x0, int x1) {
+  int red = 0;
+  for (int y = 0; y < image.height / 4; ++y)
+    for (int x = std::max(x0, 0); x < std::min(x1, image.width); ++x) red += image.at(x, y) == 0xE02020u;
+  return red;
+}
+
+// A recording shows while it runs, long after its message has gone: a red
+// mark at the window's top right, over the picture and never in it (F12's
+// screenshot is the frame). The key's recording (until the key again) and
+// --record's (until the program ends).
+TEST_F(Controls, TheRecordingMarkShowsWhileARecordingRuns) {
+  const Image frame = key_screen();
+  for (const bool from_key : {true, false}) {
+    SCOPED_TRACE(from_key ? "Ctrl+Shift+R" : "--record");
+    folder_ = test::fresh_folder();
+    std::vector<std::string> args = {"--mute", "--scale", "1", "--out", folder_};
+    if (!from_key) args.insert(args.end(), {"--record", folder_ + "/run.mp4"});
+    const auto window = start(args, "keys");
+    const std::string id = find_window();
+    ASSERT_FALSE(id.empty()) << errors();
+    Comparison last;
+    std::optional<Image> shot;
+    auto window_shows = [&] {
+      shot = window_picture(id);
+      if (!shot || shot->width != 704) return false;
+      last = test::desktop::compare_window(*shot, frame);
+      return last.same();
+    };
+    auto marked = [&] {
+      shot = window_picture(id);
+      return shot && shot->width == 704 && mark_red(*shot, 704 * 3 / 4, 704) > 20;
+    };
+    if (from_key) {
+      ASSERT_TRUE(wait_until(window_shows, 20, 0.2)) << last.describe();
+      EXPECT_EQ(mark_red(*shot, 0, 704), 0) << "no mark before a recording";
+      xdotool("key ctrl+shift+r");
+      ASSERT_TRUE(wait_until([&] { return errors().find("Recording into") != std::string::npos; }, 10)) << errors();
+    }
+    ASSERT_TRUE(wait_until(marked, 10, 0.2)) << "the mark shows";
+    // The message's two seconds over, the mark stays, and only the mark
+    // differs from the frame: the left half is the frame's.
+    pause_for(kMessageSeconds + 0.5);
+    ASSERT_TRUE(marked()) << "the mark stays after the message";
+    EXPECT_EQ(mark_red(*shot, 0, 704 / 2), 0);
+    xdotool("key F12");
+    const std::string saved = folder_ + "/wintest-001.png";
+    ASSERT_TRUE(wait_until([&] { return test::desktop::read_png(saved).has_value(); }, 5)) << errors();
+    const Comparison screenshot = test::desktop::compare_window(*test::desktop::read_png(saved), frame);
+    EXPECT_TRUE(screenshot.same()) << "the mark is in no screenshot: " << screenshot.describe();
+    if (from_key) {
+      pause_for(kMessageSeconds + 0.5);
+      xdotool("key ctrl+shift+r");
+      ASSERT_TRUE(wait_until([&] { return errors().find("Recording saved") != std::string::npos; }, 10)) << errors();
+      // The saved message gone too: the frame alone again.
+      EXPECT_TRUE(wait_until(window_shows, kMessageSeconds + 5, 0.2)) << last.describe();
+      finish(*window, id);
+    } else {
+      // The program's end ends the recording, and the mark with it.
+      xdotool("key Escape");
+      ASSERT_TRUE(wait_until([&] { return shell("xdotool getwindowname " + id).output == "WINTEST - ended"; }, 10));
+      EXPECT_TRUE(wait_until([&] { return !marked() && shot && shot->width == 704; }, 5)) << "the mark goes at the end";
+      xdotool("key space");
+      EXPECT_EQ(window->wait(10), 0) << errors();
+    }
+  }
+}
+
+// Whether the rightmost `columns` of a window's picture, in rows `y0` to
+// `y1`, are all black (the key screen's border): nothing of the overlay
+// reaches the edge.
+bool black_right_edge(const Image& image, int columns, int y0, int y1) {
+  for (int y = std::max(y0, 0); y < std::min(y1, image.height); ++y)
+    for (int x = image.width - columns; x < image.width; ++x)
+      if (image.at(x, y) != 0) return false;
+  return true;
+}
+
+// At --scale 0.5 the help list and F12's "Screenshot saved: PATH" fit the
+// window (wrapped, or smaller), not cut at its right edge.
+TEST_F(Controls, TheOverlayFitsASmallWindow) {
+  const std::string out = folder_ + "/a-folder-with-a-longish-name";
+  std::filesystem::create_directories(out);
+  const auto window = start({"--mute", "--scale", "0.5", "--out", out}, "keys");
+  const std::string id = find_window();
+  ASSERT_FALSE(id.empty()) << errors();
+  std::optional<Image> shot;
+  auto picture = [&] {
+    shot = window_picture(id);
+    return shot && shot->width == 352 && shot->height == 288;
+  };
+  // The key screen: "Keys:" at the top left, black everywhere else.
+  ASSERT_TRUE(wait_until([&] { return picture() && black_right_edge(*shot, 8, 0, 288) && shot->at(4, 4) == 0; }, 20, 0.2));
+  // Non-black pixels of the picture (the overlay's white ink, and "Keys:").
+  auto lit = [&] {
+    int n = 0;
+    for (uint32_t p : shot->pixels) n += p != 0;
+    return n;
+  };
+  const int plain = lit();
+  xdotool("key ctrl+shift+h");
+  ASSERT_TRUE(wait_until([&] { return picture() && lit() > plain + 1000; }, 5)) << "the help shows";
+  EXPECT_TRUE(black_right_edge(*shot, 8, 0, 288)) << "the help is cut at the right edge";
+  xdotool("key ctrl+shift+h");
+  ASSERT_TRUE(wait_until([&] { return picture() && lit() == plain; }, 5)) << "the help goes";
+  xdotool("key F12");
+  ASSERT_TRUE(wait_until([&] { return errors().find("screenshot ") != std::string::npos; }, 5)) << errors();
+  ASSERT_TRUE(wait_until([&] { return picture() && lit() > plain + 300; }, 5)) << "the message shows";
+  EXPECT_TRUE(black_right_edge(*shot, 8, 0, 288)) << "the message is cut at the right edge";
+  finish(*window, id);
+}
+
+// --scale beyond the desktop or below the smallest window: a window that
+// fits and can be used, with one line saying what it is. 1e7 overflowed to
+// a window one pixel wide.
+TEST_F(Controls, ScalesOutOfBoundsGiveAWindowThatFits) {
+  struct Case {
+    const char* scale;
+    const char* says;
+    int min_height, max_height;
+  };
+  const Case cases[] = {
+      {"1e7", "is larger than the desktop", 900, 1016},
+      {"1e9", "is larger than the desktop", 900, 1016},
+      {"0.01", "is below the smallest window", 144, 144},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scale);
+    folder_ = test::fresh_folder();
+    const auto window = start({"--mute", "--scale", c.scale}, "keys");
+    const std::string id = find_window();
+    ASSERT_FALSE(id.empty()) << errors();
+    pause_for(0.5);
+    const Geometry g = geometry(id);
+    EXPECT_GE(g.height, c.min_height) << g;
+    EXPECT_LE(g.height, c.max_height) << g;
+    EXPECT_NEAR(static_cast<double>(g.width) / g.height, 704.0 / 576, 0.01) << g;
+    EXPECT_GE(g.x, 0) << g;
+    EXPECT_LE(g.x + g.width, 1920) << g;
+    const std::string err = errors();
+    EXPECT_NE(err.find(std::string("--scale ") ), std::string::npos) << err;
+    EXPECT_NE(err.find(c.says), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    finish(*window, id);
+  }
 }
 
 // --scale 3 does not fit a 1920 x 1080 desktop: made to fit, with one line

@@ -1,6 +1,8 @@
 // The desktop's keys as the PC's two-byte codes (facts sheet §7).
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "frontends/window/keys.h"
 #include "machine/pc_keys.h"
 
@@ -97,6 +99,65 @@ TEST(Keys, PressesGiveThePcCodes) {
     if (c.kind == Kind::key) {
       EXPECT_EQ(p.code.character, c.character) << c.what;
       EXPECT_EQ(p.code.scan, c.scan) << c.what;
+    }
+  }
+}
+
+// Keys on other layouts: a letter is the letter the layout types there (by
+// the key's place only where it types no ASCII), and where the layout's
+// right Alt is AltGr it is never Alt, for any key. Each row: the press, with
+// a layout whose right Alt is AltGr or not, and what it is.
+TEST(Keys, OtherLayoutsLettersAndAltGr) {
+  struct LayoutCase {
+    const char* what;
+    SDL_Keycode sym;
+    SDL_Scancode scancode;
+    Uint16 mod;
+    bool altgr_layout;
+    Kind kind;
+    uint8_t character, scan;  // of a PC key
+    std::optional<HostAction> host;
+  };
+  constexpr Uint16 kRightAlt = KMOD_RALT;
+  const LayoutCase cases[] = {
+      // AZERTY: M is where the US ; is, a comma where the US M is.
+      {"AZERTY Ctrl+Shift+M (the ; key)", SDLK_m, SDL_SCANCODE_SEMICOLON, kCtrl | kShift, true, Kind::host, 0, 0, HostAction::mute},
+      {"AZERTY Ctrl+Shift+, (the M key)", SDLK_COMMA, SDL_SCANCODE_M, kCtrl | kShift, true, Kind::none, 0, 0, std::nullopt},
+      {"AZERTY Ctrl+, (the M key)", SDLK_COMMA, SDL_SCANCODE_M, kCtrl, true, Kind::none, 0, 0, std::nullopt},
+      {"AZERTY Alt+, (the M key)", SDLK_COMMA, SDL_SCANCODE_M, kAlt, true, Kind::none, 0, 0, std::nullopt},
+      {"AZERTY Ctrl+M (the ; key)", SDLK_m, SDL_SCANCODE_SEMICOLON, kCtrl, true, Kind::key, 13, 0x32, std::nullopt},
+      {"AZERTY Ctrl+Shift+A (the Q key)", SDLK_a, SDL_SCANCODE_Q, kCtrl | kShift, true, Kind::key, 1, 0x1E, std::nullopt},
+      // Dvorak: the letters wherever they are.
+      {"Dvorak Ctrl+Shift+R (the O key)", SDLK_r, SDL_SCANCODE_O, kCtrl | kShift, false, Kind::host, 0, 0, HostAction::record},
+      {"Dvorak Ctrl+Shift+S (the ; key): no host key", SDLK_s, SDL_SCANCODE_SEMICOLON, kCtrl | kShift, false, Kind::key, 19, 0x1F, std::nullopt},
+      // Cyrillic: by the key's place.
+      {"Cyrillic Ctrl+Shift+M (ь)", 0x044C, SDL_SCANCODE_M, kCtrl | kShift, false, Kind::host, 0, 0, HostAction::mute},
+      {"Greek Ctrl+Shift+H (η)", 0x03B7, SDL_SCANCODE_H, kCtrl | kShift, false, Kind::host, 0, 0, HostAction::help},
+      // German (AltGr): right Alt is never Alt.
+      {"German AltGr+Enter", SDLK_RETURN, SDL_SCANCODE_RETURN, kRightAlt, true, Kind::key, 13, 0x1C, std::nullopt},
+      {"German AltGr+F1", SDLK_F1, SDL_SCANCODE_F1, kRightAlt, true, Kind::key, 0, 0x3B, std::nullopt},
+      {"German AltGr+Shift+F1", SDLK_F1, SDL_SCANCODE_F1, kRightAlt | kShift, true, Kind::key, 0, 0x54, std::nullopt},
+      {"German AltGr+Tab", SDLK_TAB, SDL_SCANCODE_TAB, kRightAlt, true, Kind::key, 9, 0x0F, std::nullopt},
+      {"German AltGr+Backspace", SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, kRightAlt, true, Kind::key, 8, 0x0E, std::nullopt},
+      {"German AltGr+X (its text, or nothing)", SDLK_x, SDL_SCANCODE_X, kRightAlt, true, Kind::none, 0, 0, std::nullopt},
+      {"German AltGr+1", SDLK_1, SDL_SCANCODE_1, kRightAlt, true, Kind::none, 0, 0, std::nullopt},
+      {"German Ctrl+AltGr+C", SDLK_c, SDL_SCANCODE_C, kRightAlt | kCtrl, true, Kind::key, 3, 0x2E, std::nullopt},
+      {"German left Alt+F1 stays Alt", SDLK_F1, SDL_SCANCODE_F1, kAlt, true, Kind::key, 0, 0x68, std::nullopt},
+      {"German left Alt+Enter stays the host key", SDLK_RETURN, SDL_SCANCODE_RETURN, kAlt, true, Kind::host, 0, 0, HostAction::fullscreen},
+      // US (no AltGr): right Alt is Alt.
+      {"US right Alt+Enter", SDLK_RETURN, SDL_SCANCODE_RETURN, kRightAlt, false, Kind::host, 0, 0, HostAction::fullscreen},
+      {"US right Alt+F1", SDLK_F1, SDL_SCANCODE_F1, kRightAlt, false, Kind::key, 0, 0x68, std::nullopt},
+  };
+  for (const LayoutCase& c : cases) {
+    const KeyPress p = key_press(c.sym, c.scancode, c.mod, c.altgr_layout);
+    EXPECT_EQ(p.kind, c.kind) << c.what;
+    if (c.kind == Kind::key) {
+      EXPECT_EQ(p.code.character, c.character) << c.what;
+      EXPECT_EQ(p.code.scan, c.scan) << c.what;
+      EXPECT_FALSE(p.altgr_or_alt) << c.what << ": nothing waits for text";
+    }
+    if (c.host) {
+      EXPECT_EQ(p.host, *c.host) << c.what;
     }
   }
 }

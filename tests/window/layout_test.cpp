@@ -59,6 +59,30 @@ TEST(Layout, FirstWindowSize) {
   EXPECT_EQ(initial_window_size(std::nullopt, {}), (Size{704, 576}));
 }
 
+// Every --scale the options take (above 0, up to 1e9) gives a window of the
+// monitor's shape between the smallest and the largest, fitted to the
+// desktop after: never one that overflowed to a pixel.
+TEST(Layout, EveryScaleGivesAWindowOfTheShapeWithinBounds) {
+  struct Case {
+    double scale;
+    Size window;
+  };
+  const Case cases[] = {
+      {1e-9, kSmallestWindow}, {0.1, kSmallestWindow}, {0.25, {176, 144}},  {0.5, {352, 288}},
+      {2.0, {1408, 1152}},     {93.0, {65472, 53568}}, {1e3, {65536, 53620}}, {1e7, {65536, 53620}},
+      {1e9, {65536, 53620}},
+  };
+  for (const Case& c : cases) {
+    const Size size = initial_window_size(c.scale, {1920, 1080});
+    EXPECT_EQ(size, c.window) << "--scale " << c.scale;
+    const Size fitted = fit_on_desktop(size, {1920, 1080});
+    EXPECT_GE(fitted.width, 176) << "--scale " << c.scale;
+    EXPECT_LE(fitted.width, 1904) << "--scale " << c.scale;
+    EXPECT_LE(fitted.height, 1016) << "--scale " << c.scale;
+    EXPECT_NEAR(static_cast<double>(fitted.width) / fitted.height, 704.0 / 576.0, 0.01) << "--scale " << c.scale;
+  }
+}
+
 TEST(Layout, AWindowTooLargeForTheDesktopIsMadeToFit) {
   EXPECT_EQ(fit_on_desktop({704, 576}, {1920, 1080}), (Size{704, 576}));
   // --scale 3 on 1920 x 1080: as large as fits 1904 x 1016, the same shape.

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "desktop.h"
-#include "frontends/window/sharp_scale.h"
+#include "display/sharp_scale.h"
+#include "frontends/window/layout.h"
 
 namespace cga::window {
 namespace {

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "display/display.h"
+#include "display/sharp_scale.h"
 #include "frontends/browser/keys.h"
-#include "frontends/window/sharp_scale.h"
 #include "runner/dumps.h"
 #include "runner/frontend.h"
 #include "runner/runner.h"
@@ -59,8 +59,6 @@ namespace browser {
 namespace {
 
 using Clock = WallClock::Clock;
-using window::Rect;
-using window::SharpScaler;
 
 // While the machine is behind, the page is still given its turn this often,
 // so that it paints and takes events during a long computation.

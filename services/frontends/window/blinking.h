@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "display/display.h"
-#include "frontends/window/sharp_scale.h"
+#include "display/sharp_scale.h"
 #include "machine/video.h"
 
 namespace cga::window {

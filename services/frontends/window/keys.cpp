@@ -19,11 +19,15 @@ KeyPress pc_key(KeyCode code) { return {KeyPress::Kind::key, code, HostAction::h
 // A key the PC/XT may have no code for: nothing then.
 KeyPress pc_key(const std::optional<KeyCode>& code) { return code ? pc_key(*code) : nothing(); }
 
-// The letter of a key: by the layout where it is a Latin letter, else by the
-// key's place (a Cyrillic or Greek layout still has Ctrl+C where C is).
+// The letter of a key: by the layout where it types a Latin letter; by the
+// key's place only where the layout types something beyond ASCII there (a
+// Cyrillic or Greek layout still has Ctrl+C where C is). A key that types
+// ASCII other than a letter has none: on AZERTY the key where a US keyboard
+// has M types a comma, and Ctrl+Shift+, is no Ctrl+Shift+M.
 std::optional<char> letter_of(SDL_Keycode sym, SDL_Scancode scancode) {
   if (sym >= SDLK_a && sym <= SDLK_z) return static_cast<char>('a' + (sym - SDLK_a));
-  if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z)
+  const bool beyond_ascii = sym >= 0x80 && (sym & SDLK_SCANCODE_MASK) == 0;
+  if (beyond_ascii && scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z)
     return static_cast<char>('a' + (scancode - SDL_SCANCODE_A));
   return std::nullopt;
 }
@@ -191,7 +195,11 @@ bool is_altgr_text(std::string_view utf8, SDL_Keycode sym) {
   return true;
 }
 
-KeyPress key_press(SDL_Keycode sym, SDL_Scancode scancode, Uint16 mod) {
+KeyPress key_press(SDL_Keycode sym, SDL_Scancode scancode, Uint16 mod, bool right_alt_is_altgr) {
+  // Where the layout's right Alt is AltGr it is never Alt, for any key: a
+  // key with nothing on AltGr's level is the key alone (AltGr+F1 is F1),
+  // and no host key is Alt with it (AltGr+Enter is Enter).
+  if (right_alt_is_altgr && (mod & KMOD_RALT) != 0) mod = static_cast<Uint16>((mod & ~KMOD_RALT) | KMOD_MODE);
   const bool shift = (mod & KMOD_SHIFT) != 0;
   const bool ctrl = (mod & KMOD_CTRL) != 0;
   // AltGr (SDL's MODE) types characters; only a plain Alt is the PC's Alt.

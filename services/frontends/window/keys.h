@@ -42,7 +42,9 @@ struct KeyPress {
 std::string host_key_name(SDL_Keycode sym, SDL_Scancode scancode, Uint16 mod);
 
 // One key press (or the desktop's repeat of it) with the modifiers held.
-KeyPress key_press(SDL_Keycode sym, SDL_Scancode scancode, Uint16 mod);
+// `right_alt_is_altgr`: the layout's right Alt is AltGr (keyboard_layout.h);
+// where it cannot be told, right Alt alone is decided by the text after it.
+KeyPress key_press(SDL_Keycode sym, SDL_Scancode scancode, Uint16 mod, bool right_alt_is_altgr = false);
 
 // Text input: a key for each character that code page 437 has; other
 // characters are left out. The scan code is `scan` (that of the key typed,

@@ -75,7 +75,7 @@ void Picture::open_window(const std::string& title, Size size) {
   window_ = SDL_CreateWindow(title.c_str(), x, y, size.width, size.height,
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (window_ == nullptr) throw sdl_failure("cannot open a window");
-  SDL_SetWindowMinimumSize(window_, kShapeWidth / 4, kShapeHeight / 4);
+  SDL_SetWindowMinimumSize(window_, kSmallestWindow.width, kSmallestWindow.height);
 }
 
 bool Picture::start_renderer(bool even_in_software) {

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "display/display.h"
+#include "display/sharp_scale.h"
 #include "frontends/window/layout.h"
 #include "frontends/window/overlay.h"
-#include "frontends/window/sharp_scale.h"
 
 namespace cga::window {
 

@@ -5,9 +5,8 @@ namespace cga::window {
 std::string RecordingKey::toggle(Machine& machine) {
   if (recorder_) return finish(machine);
   try {
-    recording::Settings settings;
-    settings.path = recording::numbered_recording_path(folder_, name_, ".mp4");
-    settings.kind = recording::Kind::mp4;
+    const recording::Settings settings =
+        recording::recording_settings(recording::numbered_recording_path(folder_, name_, ".mp4"), shape_, fps_);
     auto recorder = std::make_unique<recording::Recorder>(settings, recording::Recorder::Pace::never_wait);
     recorder->start(machine);
     recorder_ = std::move(recorder);

@@ -15,7 +15,10 @@ namespace cga::window {
 class RecordingKey {
  public:
   // `name` is the program's command name: NAME-001.mp4 and on in `folder`.
-  RecordingKey(std::string folder, std::string name) : folder_(std::move(folder)), name_(std::move(name)) {}
+  // `shape` and `fps` are --record-shape's and --record-fps's: the key's
+  // recording is the one --record would make.
+  RecordingKey(std::string folder, std::string name, std::string shape = {}, std::string fps = {})
+      : folder_(std::move(folder)), name_(std::move(name)), shape_(std::move(shape)), fps_(std::move(fps)) {}
 
   // Starts a recording, or ends the one running; returns what the overlay
   // says: "Recording into PATH", "Recording saved: PATH" or the failure.
@@ -28,7 +31,7 @@ class RecordingKey {
   bool running() const { return recorder_ != nullptr; }
 
  private:
-  std::string folder_, name_;
+  std::string folder_, name_, shape_, fps_;
   std::unique_ptr<recording::Recorder> recorder_;
 };
 

@@ -20,6 +20,7 @@
 #include "frontends/window/blinking.h"
 #include "frontends/window/event_watch.h"
 #include "frontends/window/host_controls.h"
+#include "frontends/window/keyboard_layout.h"
 #include "frontends/window/keys.h"
 #include "frontends/window/layout.h"
 #include "frontends/window/overlay.h"
@@ -96,10 +97,14 @@ Size desktop_size() {
 }
 
 // The window's first size; a --scale too large for the desktop is reduced
-// to fit, with one line saying so.
+// to fit, one below the smallest window raised to it, each with one line
+// saying so.
 Size window_size(const Options& options, const std::string& name) {
   const Size desktop = desktop_size();
   const Size wanted = initial_window_size(options.scale, desktop);
+  if (options.scale && *options.scale * kShapeWidth < kSmallestWindow.width)
+    std::cerr << name << ": --scale " << *options.scale << " is below the smallest window: the window is "
+              << wanted.width << "x" << wanted.height << "\n";
   const Size fitted = fit_on_desktop(wanted, desktop);
   if (!(fitted == wanted) && options.scale)
     std::cerr << name << ": --scale " << *options.scale << " is larger than the desktop (" << desktop.width << "x"
@@ -141,6 +146,7 @@ class WindowFrontend final : public Frontend {
         stats_(std::getenv("CGA_WINDOW_STATS") != nullptr) {
     clock_.speed = options.speed;
     SDL_StartTextInput();
+    mark_recording();
   }
 
   ~WindowFrontend() override {
@@ -191,6 +197,9 @@ class WindowFrontend final : public Frontend {
   void at_end(Machine& machine, const RunEnd& end) override {
     // A recording of the key's ends with the program, whatever ended it.
     if (recording_.running()) std::cerr << name_ << ": " << recording_.finish(machine) << "\n";
+    // --record's recording ends with the program too: nothing records now.
+    recording_ends_ = true;
+    mark_recording();
     if (!clock_.started) anchor(machine.now_us());
     if (sound_) listen(machine);
     // Stopped from outside (closed, a signal, --run-for): nothing more to show.
@@ -321,6 +330,12 @@ class WindowFrontend final : public Frontend {
     if (sound_) sound_->set_silent(!sound_on);
   }
 
+  // The recording mark over the picture, for as long as something records:
+  // the key's recording, or --record's for the whole run.
+  void mark_recording() {
+    overlay_.set_recording(!recording_ends_ && (recording_.running() || !options_.record.empty()));
+  }
+
   void say(const std::string& message) {
     overlay_.message(message);
     refresh_overlay();
@@ -381,6 +396,10 @@ class WindowFrontend final : public Frontend {
       case SDL_KEYDOWN:
         key_down(event.key, machine);
         break;
+      case SDL_KEYMAPCHANGED:
+        // Another layout (or group) in force: its right Alt may differ.
+        right_alt_is_altgr_ = right_alt_is_altgr(picture_.window());
+        break;
       case SDL_TEXTINPUT:
         if (pending_alt_) {
           // Right Alt's text: AltGr's character, or the key's own under Alt.
@@ -401,7 +420,7 @@ class WindowFrontend final : public Frontend {
 
   void key_down(const SDL_KeyboardEvent& event, Machine& machine) {
     flush_pending_alt(machine);
-    const KeyPress press = key_press(event.keysym.sym, event.keysym.scancode, event.keysym.mod);
+    const KeyPress press = key_press(event.keysym.sym, event.keysym.scancode, event.keysym.mod, right_alt_is_altgr_);
     text_follows_ = press.text_follows;
     typed_scan_ = pc_scan(event.keysym.scancode);
     if (press.kind == KeyPress::Kind::host) return host(press.host, event, machine);
@@ -460,7 +479,8 @@ class WindowFrontend final : public Frontend {
   void record(Machine& machine) {
     if (!recording_.running()) {
       try {
-        recording_ = RecordingKey(screenshot_folder(options_.out_dir, options_.out_dir_given), name_);
+        recording_ = RecordingKey(screenshot_folder(options_.out_dir, options_.out_dir_given), name_,
+                                  options_.record_shape, options_.record_fps);
       } catch (const std::exception& e) {
         std::cerr << name_ << ": " << e.what() << "\n";
         say(e.what());
@@ -469,6 +489,7 @@ class WindowFrontend final : public Frontend {
     }
     const std::string message = recording_.toggle(machine);
     std::cerr << name_ << ": " << message << "\n";
+    mark_recording();
     say(message);
   }
 
@@ -533,6 +554,7 @@ class WindowFrontend final : public Frontend {
   SdlVideo video_;
   Picture picture_;
   EventWatch event_watch_{picture_.window()};
+  bool right_alt_is_altgr_ = right_alt_is_altgr(picture_.window());
   std::unique_ptr<Sound> sound_;
   // The sound hears the speaker's tones from the first moment on.
   void listen(Machine& machine) {
@@ -547,6 +569,7 @@ class WindowFrontend final : public Frontend {
   HostControls controls_;
   Overlay overlay_;
   RecordingKey recording_{"", ""};
+  bool recording_ends_ = false;  // the program has ended, and every recording with it
   bool unbounded_was_ = false;
   bool sound_tried_ = false;
   SDL_Scancode fast_forward_key_ = SDL_SCANCODE_UNKNOWN;

@@ -1,8 +1,8 @@
-#include "frontends/window/sharp_scale.h"
+#include "display/sharp_scale.h"
 
 #include <algorithm>
 
-namespace cga::window {
+namespace cga {
 
 void SharpScaler::resize(Size out) {
   size_ = {std::max(out.width, 0), std::max(out.height, 0)};
@@ -24,20 +24,20 @@ Rect SharpScaler::update(const std::vector<uint32_t>& frame, Rows may_differ) {
     return {};
   }
   // The frame rows and columns that changed.
-  int top = 0, bottom = kFrameHeight - 1, left = 0, right = kFrameWidth - 1;
+  int top = 0, bottom = Frame::kHeight - 1, left = 0, right = Frame::kWidth - 1;
   if (!redo_all_) {
-    top = kFrameHeight;
+    top = Frame::kHeight;
     bottom = -1;
-    left = kFrameWidth;
+    left = Frame::kWidth;
     right = -1;
-    for (int y = std::max(may_differ.first, 0); y <= std::min(may_differ.last, kFrameHeight - 1); ++y) {
-      const size_t row = static_cast<size_t>(y) * kFrameWidth;
-      if (std::equal(frame.begin() + static_cast<long>(row), frame.begin() + static_cast<long>(row + kFrameWidth),
+    for (int y = std::max(may_differ.first, 0); y <= std::min(may_differ.last, Frame::kHeight - 1); ++y) {
+      const size_t row = static_cast<size_t>(y) * Frame::kWidth;
+      if (std::equal(frame.begin() + static_cast<long>(row), frame.begin() + static_cast<long>(row + Frame::kWidth),
                      frame_.begin() + static_cast<long>(row)))
         continue;
       top = std::min(top, y);
       bottom = y;
-      for (int x = 0; x < kFrameWidth; ++x) {
+      for (int x = 0; x < Frame::kWidth; ++x) {
         if (frame[row + static_cast<size_t>(x)] == frame_[row + static_cast<size_t>(x)]) continue;
         left = std::min(left, x);
         right = std::max(right, x);
@@ -46,12 +46,12 @@ Rect SharpScaler::update(const std::vector<uint32_t>& frame, Rows may_differ) {
     if (bottom < 0) return {};
   }
   if (&frame != &frame_)
-    std::copy(frame.begin() + static_cast<long>(top) * kFrameWidth,
-              frame.begin() + static_cast<long>(bottom + 1) * kFrameWidth,
-              frame_.begin() + static_cast<long>(top) * kFrameWidth);
+    std::copy(frame.begin() + static_cast<long>(top) * Frame::kWidth,
+              frame.begin() + static_cast<long>(bottom + 1) * Frame::kWidth,
+              frame_.begin() + static_cast<long>(top) * Frame::kWidth);
   for (int row = top; row <= bottom; ++row)
-    scale_.take_row(row, frame_.data() + static_cast<size_t>(row) * kFrameWidth);
-  // Window rows and columns that show any of them.
+    scale_.take_row(row, frame_.data() + static_cast<size_t>(row) * Frame::kWidth);
+  // Output rows and columns that show any of them.
   int first_y = layout_.height, last_y = -1;
   for (int y = 0; y < layout_.height; ++y) {
     if (!scale_.row_shows(y, top, bottom)) continue;
@@ -73,4 +73,4 @@ Rect SharpScaler::update(const std::vector<uint32_t>& frame, Rows may_differ) {
   return {layout_.x + first_x, layout_.y + first_y, last_x - first_x + 1, last_y - first_y + 1};
 }
 
-}  // namespace cga::window
+}  // namespace cga

@@ -1,17 +1,18 @@
-// Sharp-bilinear scaling on the processor, for desktops without a graphics
-// card's help: the same picture as the enlarge-then-reduce of layout.h,
-// computed directly (display/shape.h's rule), placed in the window with its
-// black bars, and redone only where the frame changed, so that a blinking
-// cursor costs a few rows and not the window.
+// Sharp-bilinear scaling on the processor, for a window without a graphics
+// card's help, the browser's canvas and the screenshots as seen: the same
+// picture as the enlarge-then-reduce of picture_layout.h, computed directly
+// (shape.h's rule), placed in the output with its black bars, and redone
+// only where the frame changed, so that a blinking cursor costs a few rows
+// and not the whole picture.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "display/shape.h"
-#include "frontends/window/layout.h"
+#include "display/picture_layout.h"
 
-namespace cga::window {
+namespace cga {
 
 struct Rect {
   int x = 0, y = 0, width = 0, height = 0;
@@ -20,21 +21,21 @@ struct Rect {
 
 // Frame rows first to last (inclusive); first > last is none.
 struct Rows {
-  int first = 0, last = kFrameHeight - 1;
+  int first = 0, last = Frame::kHeight - 1;
   bool empty() const { return first > last; }
-  static Rows none() { return {kFrameHeight, -1}; }
+  static Rows none() { return {Frame::kHeight, -1}; }
   Rows joined(const Rows& other) const;
 };
 
 class SharpScaler {
  public:
-  // The window's size in pixels; everything is redone at the next update.
+  // The output's size in pixels; everything is redone at the next update.
   void resize(Size out);
   // Takes a frame of 704 x 240 pixels (0xRRGGBB); returns the part of the
-  // window that changed (empty if nothing did). Rows outside `may_differ`
+  // output that changed (empty if nothing did). Rows outside `may_differ`
   // are known to be as last taken and are not compared.
   Rect update(const std::vector<uint32_t>& frame, Rows may_differ = {});
-  // The whole window, black bars included, 0xRRGGBB, `size().width` a row.
+  // The whole output, black bars included, 0xRRGGBB, `size().width` a row.
   const std::vector<uint32_t>& pixels() const { return out_; }
   // The frame last taken (black before the first).
   const std::vector<uint32_t>& frame() const { return frame_; }
@@ -44,9 +45,9 @@ class SharpScaler {
   Size size_;
   Layout layout_;
   SharpScale scale_;  // the picture, without the bars
-  std::vector<uint32_t> frame_ = std::vector<uint32_t>(static_cast<size_t>(kFrameWidth) * kFrameHeight);  // the last taken
+  std::vector<uint32_t> frame_ = std::vector<uint32_t>(static_cast<size_t>(Frame::kWidth) * Frame::kHeight);  // the last taken
   std::vector<uint32_t> out_;
   bool redo_all_ = true;
 };
 
-}  // namespace cga::window
+}  // namespace cga
