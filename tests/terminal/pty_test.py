@@ -11,7 +11,10 @@ answers them itself, so it cannot stand for a terminal that does not).
 - an explicit --terminal-graphics sixel that the terminal does not confirm
   draws symbols, with one line at the end saying so;
 - with SDL's disk audio driver the sound file holds the tones of the tone log;
-- with no audio device the bell rings for tones, at most four times a second.
+- with no audio device the bell rings for tones, at most four times a second;
+- a paste of any length (bracketed, or a burst of bytes without brackets)
+  reaches the program whole and in order, and keys typed after it follow it;
+  GROMMELWICK's message prompt takes a pasted message whole.
 """
 import fcntl
 import os
@@ -28,6 +31,7 @@ import time
 import pyte
 
 PROGRAM = sys.argv[1]
+GROMMELWICK = sys.argv[2] if len(sys.argv) > 2 else None
 COLUMNS, ROWS = 100, 32
 failures = []
 
@@ -38,7 +42,7 @@ def fail(message):
 
 
 class Run:
-    def __init__(self, answer, args=(), env=None):
+    def __init__(self, answer, args=(), env=None, program=PROGRAM):
         self.answer = answer
         self.output = b""
         self.screen = pyte.Screen(COLUMNS, ROWS)
@@ -49,7 +53,7 @@ class Run:
             try:
                 environment = {**os.environ, "TERM": "xterm-256color", "SDL_AUDIODRIVER": "dummy", **(env or {})}
                 environment.pop("COLORTERM", None)
-                os.execve(PROGRAM, [PROGRAM, "--frontend", "terminal", *args], environment)
+                os.execve(program, [program, "--frontend", "terminal", *args], environment)
             finally:
                 os._exit(127)
         self.pid, self.fd = pid, fd
@@ -101,7 +105,7 @@ class Run:
             elif time.monotonic() > until:
                 os.kill(self.pid, signal.SIGKILL)
                 fail(f"the program did not end within {seconds:.0f} s")
-                seconds = 1e9
+                until = float("inf")
             else:
                 # Keep reading, so that a full terminal never holds it up.
                 ready, _, _ = select.select([self.fd], [], [], 0.05)
@@ -221,6 +225,61 @@ for args, most, least in (([], 2, 2), (["--mute"], 0, 0)):
     if not least <= rings <= most:
         fail(f"{rings} rings of the bell for three tones in 0.55 s with {args or 'no options'}")
     run.end()
+
+# --- pastes: every key arrives, in order, whatever the PC's 15-key buffer
+def check_sum(text):
+    total = 0
+    for c in text:
+        total = (total * 31 + ord(c)) % 1000003
+    return total
+
+
+def paste_run(name, pieces, want, speed="20"):
+    """TERMTEST counts the keys of `pieces` (written one after another) up
+    to a full stop; `want` is the text it must have got."""
+    run = Run(b"\x1b[?62;22c", ["--speed", speed])
+    run.wait_text("Press keys")
+    run.type(b"c")
+    run.wait_text("COUNTING")
+    for piece in pieces:
+        run.type(piece)
+        run.pump(0.05)
+    expected = f"COUNT {len(want)} SUM {check_sum(want)} LAST {want[-1]}."
+    # At a key each 20 ms of machine time, 20 times as fast as the wall clock.
+    run.wait_text("COUNT ", seconds=10 + len(want) * 0.02 / float(speed) * 3)
+    got = next((line.strip() for line in run.screen.display if "COUNT " in line), "")
+    if not got.startswith(expected):
+        fail(f"{name}: the program got {got!r}, not {expected!r}")
+    run.end()
+
+
+text = "".join("The quick brown fox, 0123456789!"[i % 32] for i in range(1000))
+paste_run("a 1,000-character bracketed paste, then a key", [b"\x1b[200~" + text.encode() + b"\x1b[201~", b"Z", b"."],
+          text + "Z")
+paste_run("a bracketed paste cut into pieces", [b"\x1b[200~" + text[:7].encode(), text[7:500].encode(),
+                                                text[500:].encode() + b"\x1b[20", b"1~Z."], text + "Z")
+paste_run("a burst of 300 characters without brackets", [text[:300].encode() + b"Z."], text[:300] + "Z")
+paste_run("two bursts at the real pace", [text[:40].encode(), text[40:80].encode() + b"."], text[:80], speed="1")
+
+if GROMMELWICK:
+    # The message of the reviews, pasted into GROMMELWICK's prompt.
+    message = "Hello from the terminal, pasted!!"
+    assert len(message) == 33
+    run = Run(b"\x1b[?62;22c", [], program=GROMMELWICK)
+    run.wait_text("Enter Message", seconds=20)
+    run.type(b"\x1b[200~" + message.encode() + b"\x1b[201~\r")
+    run.wait_text("Magnification", seconds=10)
+    # Every character typed is echoed after the prompt; the 40-column line
+    # wraps, so the words from the prompt to the next question are read.
+    lines = run.screen.display
+    first = next((i for i, l in enumerate(lines) if "Enter Message" in l), 0)
+    last = next((i for i, l in enumerate(lines) if "Magnification" in l), len(lines))
+    echoed = " ".join(" ".join(lines[first:last]).split())
+    if "Enter Message ?" + message not in echoed:
+        fail(f"GROMMELWICK echoes {echoed!r}, not the whole message pasted")
+    os.kill(run.pid, signal.SIGTERM)
+    run.reap()
+    os.close(run.fd)
 
 if failures:
     print(len(failures), "failure(s)")

@@ -99,6 +99,7 @@ TerminalFrontend::TerminalFrontend(const Options& options, const std::string& ti
   const GraphicsChoice choice = choose_graphics(options.terminal_graphics, keys_.replies());
   graphics_notice_ = choice.notice;
   picture_ = std::make_unique<Picture>(choice.mode);
+  size_.last_row_free = choice.mode != GraphicsMode::symbols;
   // The title goes on the window, the one before it is kept on the
   // terminal's title stack; kitty images are deleted on the way out.
   std::string restore = tty_.restore_sequence();
@@ -169,13 +170,31 @@ void TerminalFrontend::check_signals() {
 void TerminalFrontend::read_keys(Machine& machine, bool readable) {
   for (const KeyAction& action : keys_.take(readable)) {
     switch (action.kind) {
-      case KeyAction::Kind::key: machine.press_key(action.key); break;
+      case KeyAction::Kind::key: type(machine, action); break;
       case KeyAction::Kind::stop: throw RunStopped{RunStopped::Reason::signal, SIGINT};
       case KeyAction::Kind::screenshot: screenshot(machine); break;
       case KeyAction::Kind::none: break;
     }
   }
   if (keys_.closed()) throw RunStopped{RunStopped::Reason::signal, SIGHUP};
+}
+
+// A key typed on its own goes in at once, as the keyboard would give it
+// (into a full buffer: the BIOS's beep); a pasted one, and any key behind a
+// paste still being typed, waits its turn.
+void TerminalFrontend::type(Machine& machine, const KeyAction& action) {
+  if (!action.pasted && pasted_.empty()) machine.press_key(action.key);
+  else pasted_.push_back(action.key);
+}
+
+// As the window and the page type a paste: a key each kPasteGapUs of
+// machine time, and only while the PC's buffer has room for it.
+void TerminalFrontend::type_pasted(Machine& machine) {
+  if (pasted_.empty() || machine.now_us() < next_paste_us_) return;
+  if (machine.keyboard().size() >= Keyboard::kBufferCapacity) return;
+  machine.press_key(pasted_.front());
+  pasted_.pop_front();
+  next_paste_us_ = machine.now_us() + kPasteGapUs;
 }
 
 void TerminalFrontend::play(Machine& machine) {
@@ -201,6 +220,7 @@ void TerminalFrontend::stop_listening() {
 uint64_t TerminalFrontend::on_time(Machine& machine) {
   check_signals();
   read_keys(machine, wait_readable(STDIN_FILENO, std::chrono::nanoseconds::zero()));
+  type_pasted(machine);
   play(machine);
   const auto now = Clock::now();
   if (now - last_draw_ >= (image_shown_ ? kImageRedraw : kCellRedraw)) {

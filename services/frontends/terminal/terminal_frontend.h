@@ -52,6 +52,8 @@ class TerminalFrontend : public Frontend {
   void ask_terminal();
   void check_signals();
   void read_keys(Machine& machine, bool readable);
+  void type(Machine& machine, const KeyAction& action);
+  void type_pasted(Machine& machine);
   void sleep_while_ahead(Machine& machine);
   void play(Machine& machine);
   void stop_listening();
@@ -91,6 +93,10 @@ class TerminalFrontend : public Frontend {
   Grid pictured_cells_;
   int pictured_columns_ = -1;
   int pictured_rows_ = -1;
+
+  // Keys pasted (or read in a burst) and not yet typed, and when the next may be.
+  std::deque<KeyCode> pasted_;
+  uint64_t next_paste_us_ = 0;
 
   // The speaker: through the host's audio where a device opens, else the bell.
   Machine* listened_ = nullptr;

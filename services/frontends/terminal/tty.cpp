@@ -11,12 +11,13 @@ namespace cga::terminal {
 namespace {
 
 // Alternate screen, auto-wrap off (a glyph in the last column must never
-// scroll the screen), cursor hidden, screen cleared.
-constexpr std::string_view kEnter = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[2J";
-// Colours reset, auto-wrap and the cursor back in their usual shape, the
-// normal screen, and the cursor and keypad keys out of the application mode
-// that libtermkey asks for.
-constexpr std::string_view kLeave = "\x1b[0m\x1b[?7h\x1b[0 q\x1b[?25h\x1b[?1049l\x1b[?1l\x1b>";
+// scroll the screen), cursor hidden, bracketed paste (a paste is told from
+// typing, and typed whole at the PC's pace), screen cleared.
+constexpr std::string_view kEnter = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[?2004h\x1b[0m\x1b[2J";
+// Colours reset, auto-wrap and the cursor back in their usual shape, no
+// bracketed paste, the normal screen, and the cursor and keypad keys out of
+// the application mode that libtermkey asks for.
+constexpr std::string_view kLeave = "\x1b[0m\x1b[?7h\x1b[0 q\x1b[?25h\x1b[?2004l\x1b[?1049l\x1b[?1l\x1b>";
 
 }  // namespace
 
