@@ -3,7 +3,7 @@
 answers the front-end's questions at start as a real terminal would (tmux
 answers them itself, so it cannot stand for a terminal that does not).
 
-  pty_test.py TERMTEST
+  pty_test.py TERMTEST [GROMMELWICK [MURVANE]]
 
 - a terminal whose device attributes say sixel gets sixel pictures;
 - a terminal that never answers costs at most 250 ms at start, and its
@@ -14,7 +14,9 @@ answers them itself, so it cannot stand for a terminal that does not).
 - with no audio device the bell rings for tones, at most four times a second;
 - a paste of any length (bracketed, or a burst of bytes without brackets)
   reaches the program whole and in order, and keys typed after it follow it;
-  GROMMELWICK's message prompt takes a pasted message whole.
+  GROMMELWICK's message prompt takes a pasted message whole;
+- over a link that reads 250 kB/s, MURVANE's pictures (sixel and kitty)
+  never queue more than the terminal has read: Ctrl+C ends it at once.
 """
 import fcntl
 import os
@@ -32,6 +34,7 @@ import pyte
 
 PROGRAM = sys.argv[1]
 GROMMELWICK = sys.argv[2] if len(sys.argv) > 2 else None
+MURVANE = sys.argv[3] if len(sys.argv) > 3 else None
 COLUMNS, ROWS = 100, 32
 failures = []
 
@@ -280,6 +283,75 @@ if GROMMELWICK:
     os.kill(run.pid, signal.SIGTERM)
     run.reap()
     os.close(run.fd)
+
+# --- a slow link (SSH at 250 kB/s): MURVANE's ever-changing picture, in
+# sixel and in kitty, never queues more than the terminal has read, so
+# Ctrl+C ends the program within half a second.
+def slow_link(name, answer, rate=250_000):
+    pid, fd = pty.fork()
+    if pid == 0:
+        try:
+            environment = {**os.environ, "TERM": "xterm-256color", "SDL_AUDIODRIVER": "dummy"}
+            os.execve(MURVANE, [MURVANE, "--frontend", "terminal"], environment)
+        finally:
+            os._exit(127)
+    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 60, 200, 200 * 10, 60 * 20))
+    answered = False
+    received = after = 0
+    images = b""
+    stopped_at = ended_at = None
+    started = time.monotonic()
+    status = None
+    tick = 0.01
+    while status is None and time.monotonic() - started < 60:
+        # Reads at `rate`: a tick's worth of bytes each tick.
+        time.sleep(tick)
+        try:
+            data = os.read(fd, int(rate * tick)) if select.select([fd], [], [], 0)[0] else b""
+        except OSError:
+            data = b""
+        if not answered and b"\x1b[c" in data:
+            os.write(fd, answer)
+            answered = True
+        received += len(data)
+        if stopped_at is None:
+            if len(images) < 4096:
+                images += data
+            if time.monotonic() - started > 4:
+                os.write(fd, b"\x03")
+                stopped_at = time.monotonic()
+        else:
+            after += len(data)
+        done, code = os.waitpid(pid, os.WNOHANG)
+        if done:
+            status = os.waitstatus_to_exitcode(code)
+            ended_at = time.monotonic()
+    if status is None:
+        os.kill(pid, signal.SIGKILL)
+        os.waitpid(pid, 0)
+        fail(f"{name}: MURVANE did not end on Ctrl+C over a slow link")
+        return
+    os.close(fd)
+    took = ended_at - stopped_at
+    print(f"{name}: {received} bytes in {stopped_at - started:.1f} s; Ctrl+C ended it in {took:.3f} s, "
+          f"{after} bytes read after it")
+    if status != 130:
+        fail(f"{name}: exit status {status} after Ctrl+C")
+    if b"\x1bP" not in images and b"\x1b_G" not in images:
+        fail(f"{name}: no picture was drawn")
+    # What was queued when Ctrl+C came: no more than the pseudo-terminal
+    # itself holds (a few kilobytes) and the last screen's text, under an
+    # eighth of a second of the link; never the rest of a picture.
+    if after > rate // 8:
+        fail(f"{name}: {after} bytes still to read after Ctrl+C, more than an eighth of a second of the link")
+    limit = 0.5 * (3 if os.environ.get("CGA_SANITIZED") else 1)
+    if took > limit:
+        fail(f"{name}: Ctrl+C took {took:.2f} s to end the program over a link of {rate} bytes/s")
+
+
+if MURVANE:
+    slow_link("sixel", b"\x1b[?63;1;2;4;6;9;15;22c")
+    slow_link("kitty", b"\x1b_Gi=31;OK\x1b\\\x1b[?62;22c")
 
 if failures:
     print(len(failures), "failure(s)")

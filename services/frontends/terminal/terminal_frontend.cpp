@@ -219,6 +219,7 @@ void TerminalFrontend::stop_listening() {
 
 uint64_t TerminalFrontend::on_time(Machine& machine) {
   check_signals();
+  tty_.flush();
   read_keys(machine, wait_readable(STDIN_FILENO, std::chrono::nanoseconds::zero()));
   type_pasted(machine);
   play(machine);
@@ -241,7 +242,10 @@ void TerminalFrontend::sleep_while_ahead(Machine& machine) {
     // A lone Esc is decided when its time is up, even in a long sleep.
     if (const auto decide = keys_.decide_at(); decide && *decide - now < wait)
       wait = std::max(Clock::duration::zero(), *decide - now);
+    // Output waiting for a slow terminal goes on out as it reads.
+    if (tty_.queued() > 0) wait = std::min<Clock::duration>(wait, std::chrono::milliseconds(10));
     const bool readable = wait_readable(STDIN_FILENO, wait);
+    tty_.flush();
     check_signals();
     read_keys(machine, readable);
   }
@@ -265,6 +269,9 @@ std::u32string row_text(const Grid& grid, int row, bool& blank) {
 }  // namespace
 
 void TerminalFrontend::redraw(const Machine& machine) {
+  // Nothing more is queued while the terminal has not read what it was
+  // given: a slow link sees fewer pictures, never a backlog of them.
+  if (tty_.queued() > 0) return;
   const VideoAdapter& video = machine.video();
   // Nothing is done while the screen stays as it is: the adapter's state,
   // and the blink phase where something blinks (text attributes every 16
@@ -378,9 +385,16 @@ void TerminalFrontend::at_end(Machine& machine, const RunEnd& end) {
     stop_listening();
     return;
   }
-  redraw(machine);
+  // Stopped from outside (Ctrl+C, a signal), the run ends at once, whatever
+  // a slow terminal still has to read; at its own end the last screen is
+  // drawn whole.
+  const bool stopped = end.exit_status >= 128;
+  if (!stopped && tty_.drain(std::chrono::seconds(10))) {
+    redraw(machine);
+    tty_.drain(std::chrono::seconds(10));
+  }
   // The program's last tones, unless it was stopped from outside.
-  if (sound_ && listened_ != nullptr && end.exit_status < 128) {
+  if (sound_ && listened_ != nullptr && !stopped) {
     const uint64_t last_end = machine.speaker().busy_until();
     const double left_us = std::max(0.0, static_cast<double>(last_end) - static_cast<double>(machine.now_us()));
     const auto give_up = Clock::now() + std::chrono::milliseconds(500) +
@@ -395,7 +409,7 @@ void TerminalFrontend::at_end(Machine& machine, const RunEnd& end) {
   signals::uninstall();
   // The last screen stays in the terminal, and the shell's prompt comes below it.
   std::string out = grid_lines(trimmed(shown_cells_));
-  if (image_shown_ && !shown_image_.empty()) out += shown_image_ + "\r\n";
+  if (image_shown_ && !shown_image_.empty() && !stopped) out += shown_image_ + "\r\n";
   tty_.write(out);
   if (!graphics_notice_.empty()) std::cerr << command_name(title_) << ": " << graphics_notice_ << "\n";
   stderr_.release();
