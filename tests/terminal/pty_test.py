@@ -229,6 +229,44 @@ for args, most, least in (([], 2, 2), (["--mute"], 0, 0)):
         fail(f"{rings} rings of the bell for three tones in 0.55 s with {args or 'no options'}")
     run.end()
 
+# --- F12: one short line says where the screenshot went, or why not: on
+# the row below a text screen, in the title where a picture fills the rows
+F12 = b"\x1b[24~"
+folder = tempfile.mkdtemp()
+try:
+    run = Run(b"\x1b[?62;22c", ["--out", folder])
+    run.wait_text("Press keys")
+    run.type(F12)
+    path = os.path.join(folder, "termtest-001.png")
+    if run.wait_text("Screenshot saved: " + path) is None:
+        pass
+    elif not os.path.exists(path):
+        fail("the screenshot was said to be saved, and is not there")
+    below = next((i for i, l in enumerate(run.screen.display) if "Screenshot saved" in l), -1)
+    if below >= 0 and below <= next(i for i, l in enumerate(run.screen.display) if "Press keys" in l):
+        fail("the screenshot's line is not below the screen")
+    run.type(b"g")
+    run.pump(1.0)
+    run.type(F12)
+    run.pump(1.0)
+    if b"\x1b]2;TERMTEST: Screenshot saved: " + os.path.join(folder, "termtest-002.png").encode() not in run.output:
+        fail("with a picture filling the rows, the screenshot's line is not in the title")
+    run.pump(3.5)
+    if b"\x1b]2;TERMTEST\x07" not in run.output:
+        fail("the title is not given back after the screenshot's line")
+    run.end()
+finally:
+    shutil.rmtree(folder)
+# A folder nothing can be written in: the reason, with the program's name once.
+run = Run(b"\x1b[?62;22c", ["--out", "/proc/self"])
+run.wait_text("Press keys")
+run.type(F12)
+run.wait_text("Screenshot not saved: ")
+run.end()
+said = [l for l in run.output.decode(errors="replace").splitlines() if "screenshot not saved" in l]
+if len(said) != 1 or said[0].strip().count("termtest") != 1 + said[0].count("termtest-"):
+    fail(f"the failed screenshot's report: {said}")
+
 # --- pastes: every key arrives, in order, whatever the PC's 15-key buffer
 def check_sum(text):
     total = 0

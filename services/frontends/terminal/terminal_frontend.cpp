@@ -24,6 +24,7 @@ constexpr auto kCellRedraw = std::chrono::milliseconds(33);
 constexpr auto kImageRedraw = std::chrono::milliseconds(100);
 constexpr uint32_t kNoticeFg = 0xFFFF55;
 constexpr uint32_t kNoticeBg = 0x000000;
+constexpr auto kMessageTime = std::chrono::seconds(3);
 
 // Whether the terminal has bytes waiting, waiting at most `timeout`.
 bool wait_readable(int fd, std::chrono::nanoseconds timeout) {
@@ -280,7 +281,8 @@ void TerminalFrontend::redraw(const Machine& machine) {
   const bool text = standard_text_screen(video);
   const uint64_t phase = video.graphics() ? 0 : text ? frame / kBlinkFrames : frame / kCursorBlinkFrames;
   const auto now_us = static_cast<double>(machine.now_us());
-  if (phase == drawn_phase_ && same_picture(video, drawn_video_) && now_us < row_check_us_) return;
+  const bool message_gone = !message_.empty() && Clock::now() >= message_until_;
+  if (phase == drawn_phase_ && same_picture(video, drawn_video_) && now_us < row_check_us_ && !message_gone) return;
   drawn_phase_ = phase;
   drawn_video_ = video;
   row_check_us_ = 1e300;
@@ -316,6 +318,8 @@ void TerminalFrontend::draw_text(const Machine& machine, const TextView& view, c
   shown_image_.clear();
   CursorPlace cursor;
   Grid cells = place_text(view, layout, size_.columns, size_.rows, cursor);
+  const int below = layout.top + layout.shown_rows + (layout.frame_ends ? 1 : 0);
+  put_message(cells, below < size_.rows ? below : -1);
   tty_.write(painter_.paint(cells, cursor));
   shown_cells_ = std::move(cells);
 }
@@ -323,6 +327,8 @@ void TerminalFrontend::draw_text(const Machine& machine, const TextView& view, c
 void TerminalFrontend::draw_picture(const Machine& machine, const Layout& layout) {
   const bool same = frame_ == pictured_frame_ && layout.picture_columns == pictured_columns_ &&
                     layout.picture_rows == pictured_rows_;
+  const int free_row = layout.picture_row + layout.picture_rows;
+  const int below = layout.picture_columns > 0 && free_row < size_.rows ? free_row : -1;
   const int cell_width = size_.cell_width > 0 ? size_.cell_width : 10;
   const int cell_height = size_.cell_height > 0 ? size_.cell_height : 20;
   // An image needs a canvas chafa can draw; else this one is drawn in symbols.
@@ -347,6 +353,7 @@ void TerminalFrontend::draw_picture(const Machine& machine, const Layout& layout
     Grid cells(size_.columns, size_.rows);
     cells.put_text(0, 0, layout.notice, kNoticeFg, kNoticeBg);
     if (layout.picture_columns > 0) cells.place(pictured_cells_, layout.picture_row, layout.picture_column);
+    put_message(cells, below);
     tty_.write(painter_.paint(cells, CursorPlace{}));
     shown_cells_ = std::move(cells);
     image_shown_ = false;
@@ -355,6 +362,7 @@ void TerminalFrontend::draw_picture(const Machine& machine, const Layout& layout
     // The notice in cells; the image is drawn at its place below it.
     Grid cells(size_.columns, size_.rows);
     cells.put_text(0, 0, layout.notice, kNoticeFg, kNoticeBg);
+    put_message(cells, below);
     if (!image_shown_) painter_.forget();
     std::string out = painter_.paint(cells, CursorPlace{});
     shown_image_ = picture_->image(frame_, layout.picture_columns, layout.picture_rows, cell_width, cell_height);
@@ -365,6 +373,13 @@ void TerminalFrontend::draw_picture(const Machine& machine, const Layout& layout
     tty_.write(out);
     shown_cells_ = std::move(cells);
     image_shown_ = true;
+  } else {
+    // The image stands; only the row below it may have changed.
+    Grid cells(size_.columns, size_.rows);
+    cells.put_text(0, 0, layout.notice, kNoticeFg, kNoticeBg);
+    put_message(cells, below);
+    tty_.write(painter_.paint(cells, CursorPlace{}));
+    shown_cells_ = std::move(cells);
   }
   pictured_frame_ = frame_;
   pictured_columns_ = layout.picture_columns;
@@ -374,9 +389,38 @@ void TerminalFrontend::draw_picture(const Machine& machine, const Layout& layout
 void TerminalFrontend::screenshot(const Machine& machine) {
   const std::string name = command_name(title_);
   try {
-    std::cerr << name << ": screenshot " << write_numbered_screenshot(options_.out_dir, name, machine) << "\n";
+    const std::string path = write_numbered_screenshot(options_.out_dir, name, machine);
+    std::cerr << name << ": screenshot saved: " << path << "\n";
+    say("Screenshot saved: " + path);
   } catch (const std::exception& e) {
-    std::cerr << name << ": " << e.what() << "\n";
+    // The reason, without a program's name that a report may already carry.
+    std::string reason = e.what();
+    if (reason.rfind(name + ": ", 0) == 0) reason.erase(0, name.size() + 2);
+    std::cerr << name << ": screenshot not saved: " << reason << "\n";
+    say("Screenshot not saved: " + reason);
+  }
+}
+
+void TerminalFrontend::say(const std::string& message) {
+  message_ = printable(message);
+  message_until_ = Clock::now() + kMessageTime;
+  drawn_phase_ = ~uint64_t{0};  // drawn at the next look, and again when it goes
+  row_check_us_ = 0;
+}
+
+void TerminalFrontend::put_message(Grid& cells, int row) {
+  const bool showing = !message_.empty() && Clock::now() < message_until_;
+  if (!showing) message_.clear();
+  if (showing && row >= 0) {
+    const std::string text = message_.substr(0, static_cast<size_t>(cells.width()));
+    cells.put_text(row, (cells.width() - static_cast<int>(text.size())) / 2, text, kNoticeFg, kNoticeBg);
+  }
+  // No free row: the terminal's title says it meanwhile.
+  const bool in_title = showing && row < 0;
+  if (in_title != message_in_title_ || (in_title && message_ != shown_title_message_)) {
+    tty_.write("\x1b]2;" + (in_title ? title_ + ": " + message_ : title_) + "\x07");
+    message_in_title_ = in_title;
+    shown_title_message_ = in_title ? message_ : std::string();
   }
 }
 

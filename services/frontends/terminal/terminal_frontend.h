@@ -61,6 +61,11 @@ class TerminalFrontend : public Frontend {
   void draw_text(const Machine& machine, const TextView& view, const Layout& layout);
   void draw_picture(const Machine& machine, const Layout& layout);
   void screenshot(const Machine& machine);
+  // The line a screenshot leaves (saved, or why not) for a few seconds, on
+  // the free row `row` of `cells` when there is one (-1: none), else in the
+  // terminal's title.
+  void say(const std::string& message);
+  void put_message(Grid& cells, int row);
   void forget_shown();
 
   Options options_;
@@ -93,6 +98,11 @@ class TerminalFrontend : public Frontend {
   Grid pictured_cells_;
   int pictured_columns_ = -1;
   int pictured_rows_ = -1;
+
+  std::string message_;
+  Clock::time_point message_until_{};
+  bool message_in_title_ = false;
+  std::string shown_title_message_;
 
   // Keys pasted (or read in a burst) and not yet typed, and when the next may be.
   std::deque<KeyCode> pasted_;
