@@ -54,8 +54,10 @@ class Run:
         pid, fd = pty.fork()
         if pid == 0:
             try:
-                environment = {**os.environ, "TERM": "xterm-256color", "SDL_AUDIODRIVER": "dummy", **(env or {})}
-                environment.pop("COLORTERM", None)
+                environment = {**os.environ, "TERM": "xterm-256color", "SDL_AUDIODRIVER": "dummy"}
+                for name in ("COLORTERM", "SSH_CONNECTION", "SSH_TTY", "SSH_CLIENT"):
+                    environment.pop(name, None)
+                environment.update(env or {})
                 os.execve(program, [program, "--frontend", "terminal", *args], environment)
             finally:
                 os._exit(127)
@@ -228,6 +230,45 @@ for args, most, least in (([], 2, 2), (["--mute"], 0, 0)):
     if not least <= rings <= most:
         fail(f"{rings} rings of the bell for three tones in 0.55 s with {args or 'no options'}")
     run.end()
+
+# --- where the sound plays: this computer's audio device, except over SSH
+# (SSH_CONNECTION or SSH_TTY), where the terminal's bell rings unless the
+# device is asked for (option or setting); SDL's dummy driver, which plays
+# nothing, counts as no device
+SSH = {"SSH_CONNECTION": "192.0.2.1 50000 192.0.2.2 22"}
+folder = tempfile.mkdtemp()
+try:
+    settings = os.path.join(folder, "settings.toml")
+    with open(settings, "w") as f:
+        f.write("terminal-sound = audio\n")
+    cases = [
+        ("at the computer", {}, [], "disk", "audio"),
+        ("over SSH", SSH, [], "disk", "bell"),
+        ("over SSH, SSH_TTY alone", {"SSH_TTY": "/dev/pts/9"}, [], "disk", "bell"),
+        ("over SSH, the device asked for", SSH, ["--terminal-sound", "audio"], "disk", "audio"),
+        ("over SSH, the device set in the settings", SSH, ["--config", settings], "disk", "audio"),
+        ("at the computer, the bell asked for", {}, ["--terminal-sound", "bell"], "disk", "bell"),
+        ("at the computer, the dummy driver", {}, [], "dummy", "bell"),
+        ("over SSH, muted", SSH, ["--mute"], "disk", "none"),
+    ]
+    for name, env, args, driver, want in cases:
+        raw = os.path.join(folder, "sound.raw")
+        if os.path.exists(raw):
+            os.remove(raw)
+        run = Run(b"\x1b[?62;22c", args, {**env, "SDL_AUDIODRIVER": driver, "SDL_DISKAUDIOFILE": raw})
+        run.wait_text("Press keys")
+        start = len(run.output)
+        run.type(b"t")
+        run.pump(1.2)
+        rings = run.output[start:].count(b"\x07")
+        run.end()
+        sounded = os.path.exists(raw) and any(open(raw, "rb").read())
+        got = "audio" if sounded and rings == 0 else "bell" if rings > 0 and not sounded else \
+            "none" if not sounded and rings == 0 else "both"
+        if got != want:
+            fail(f"sound {name}: {got} ({rings} rings, sound file {'with' if sounded else 'without'} sound), not {want}")
+finally:
+    shutil.rmtree(folder)
 
 # --- F12: one short line says where the screenshot went, or why not: on
 # the row below a text screen, in the title where a picture fills the rows

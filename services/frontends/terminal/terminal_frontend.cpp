@@ -74,6 +74,19 @@ void Bell::on_tone(const Tone& tone) {
   starts_.push_back(tone.start_us);
 }
 
+// Over SSH the computer that runs the program is not the one in front of
+// the person: its speakers, if it has any, are in another room. There the
+// terminal's bell is the sound, unless the audio device is asked for.
+bool play_on_this_computer(const std::string& option) {
+  if (option == "bell") return false;
+  if (option == "audio") return true;
+  const auto set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+  };
+  return !set("SSH_CONNECTION") && !set("SSH_TTY");
+}
+
 bool Bell::due(uint64_t now_us, Clock::time_point now) {
   bool ring = false;
   while (!starts_.empty() && starts_.front() <= now_us) {
@@ -110,7 +123,12 @@ TerminalFrontend::TerminalFrontend(const Options& options, const std::string& ti
   tty_.write("\x1b[22;0t\x1b]2;" + title_ + "\x07");
   signals::install({tty_.fd(), tty_.saved_modes(), tty_.restore_sequence(), stderr_.saved_fd(), stderr_.caught_fd()});
   if (!options.mute) {
-    sound_ = audio::Sound::open(command_name(title_));
+    if (play_on_this_computer(options.terminal_sound)) {
+      sound_ = audio::Sound::open(command_name(title_));
+      // SDL's dummy driver opens and plays nothing: as good as no device.
+      const char* driver = SDL_GetCurrentAudioDriver();
+      if (sound_ && driver != nullptr && std::string(driver) == "dummy") sound_.reset();
+    }
     bell_on_ = sound_ == nullptr;
   }
 }

@@ -38,6 +38,10 @@ class Bell final : public ToneListener {
   Clock::time_point last_ring_{};
 };
 
+// Whether the speaker plays on this computer's audio device (else the
+// terminal's bell), for --terminal-sound: auto is the device except over SSH.
+bool play_on_this_computer(const std::string& option);
+
 class TerminalFrontend : public Frontend {
  public:
   TerminalFrontend(const Options& options, const std::string& title);
