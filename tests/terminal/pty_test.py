@@ -231,6 +231,29 @@ for args, most, least in (([], 2, 2), (["--mute"], 0, 0)):
         fail(f"{rings} rings of the bell for three tones in 0.55 s with {args or 'no options'}")
     run.end()
 
+# --- colours at the terminal's depth: COLORTERM, then TERM's terminfo, or
+# --terminal-colors; TERMINAL TEST is yellow on blue
+for name, env, args, want in (
+    ("COLORTERM=truecolor", {"COLORTERM": "truecolor", "TERM": "xterm"}, [], b"\x1b[38;2;255;255;85;48;2;0;0;170m"),
+    ("TERM=xterm-256color", {}, [], b"\x1b[38;5;227;48;5;19m"),
+    ("TERM=xterm", {"TERM": "xterm"}, [], b"\x1b[93;44m"),
+    ("TERM=vt100 (no colours in terminfo)", {"TERM": "vt100"}, [], b"\x1b[93;44m"),
+    ("--terminal-colors 16 in a 24-bit terminal", {"COLORTERM": "truecolor"}, ["--terminal-colors", "16"], b"\x1b[93;44m"),
+    ("--terminal-colors 24bit in xterm", {"TERM": "xterm"}, ["--terminal-colors", "24bit"],
+     b"\x1b[38;2;255;255;85;48;2;0;0;170m"),
+    ("--terminal-colors 256", {"TERM": "xterm"}, ["--terminal-colors", "256"], b"\x1b[38;5;227;48;5;19m"),
+):
+    run = Run(b"\x1b[?62;22c", args, env)
+    run.wait_text("TERMINAL TEST")
+    run.pump(0.2)
+    if want + b"TERMINAL TEST" not in run.output:
+        at = run.output.find(b"TERMINAL TEST")
+        fail(f"colours with {name}: {run.output[max(0, at - 40):at + 13]!r}, not {want!r}")
+    others = {b"\x1b[38;2;", b"\x1b[38;5;"} - {want[:7]}
+    if any(o in run.output for o in others):
+        fail(f"colours with {name}: other depths in the output as well")
+    run.end()
+
 # --- where the sound plays: this computer's audio device, except over SSH
 # (SSH_CONNECTION or SSH_TTY), where the terminal's bell rings unless the
 # device is asked for (option or setting); SDL's dummy driver, which plays

@@ -114,6 +114,8 @@ TerminalFrontend::TerminalFrontend(const Options& options, const std::string& ti
   graphics_notice_ = choice.notice;
   picture_ = std::make_unique<Picture>(choice.mode);
   size_.last_row_free = choice.mode != GraphicsMode::symbols;
+  colours_ = terminal_colours(options.terminal_colors, tty_.fd());
+  painter_.set_depth(colours_);
   // The title goes on the window, the one before it is kept on the
   // terminal's title stack; kitty images are deleted on the way out.
   std::string restore = tty_.restore_sequence();
@@ -470,7 +472,7 @@ void TerminalFrontend::at_end(Machine& machine, const RunEnd& end) {
   tty_.leave();
   signals::uninstall();
   // The last screen stays in the terminal, and the shell's prompt comes below it.
-  std::string out = grid_lines(trimmed(shown_cells_));
+  std::string out = grid_lines(trimmed(shown_cells_), colours_);
   if (image_shown_ && !shown_image_.empty() && !stopped) out += shown_image_ + "\r\n";
   tty_.write(out);
   if (!graphics_notice_.empty()) std::cerr << command_name(title_) << ": " << graphics_notice_ << "\n";

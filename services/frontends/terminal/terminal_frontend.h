@@ -79,6 +79,7 @@ class TerminalFrontend : public Frontend {
   KeyReader keys_;
   std::string graphics_notice_;
   std::unique_ptr<Picture> picture_;
+  ColourDepth colours_ = ColourDepth::direct;
   Painter painter_;
   Pacer pacer_;
   TerminalSize size_;
