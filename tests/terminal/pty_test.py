@@ -14,7 +14,11 @@ answers them itself, so it cannot stand for a terminal that does not).
 - with no audio device the bell rings for tones, at most four times a second;
 - a paste of any length (bracketed, or a burst of bytes without brackets)
   reaches the program whole and in order, and keys typed after it follow it;
-  GROMMELWICK's message prompt takes a pasted message whole;
+  GROMMELWICK's message prompt takes a pasted message whole,
+  and its prompt stays in its column as the message is typed;
+- colours at the depth COLORTERM, terminfo or --terminal-colors says;
+- the sound on this computer's device or the bell, over SSH and not;
+- F12's line, below the screen or in the title, and when it fails;
 - over a link that reads 250 kB/s, MURVANE's pictures (sixel and kitty)
   never queue more than the terminal has read: Ctrl+C ends it at once.
 """
@@ -351,7 +355,10 @@ def paste_run(name, pieces, want, speed="20"):
         run.pump(0.05)
     expected = f"COUNT {len(want)} SUM {check_sum(want)} LAST {want[-1]}."
     # At a key each 20 ms of machine time, 20 times as fast as the wall clock.
-    run.wait_text("COUNT ", seconds=10 + len(want) * 0.02 / float(speed) * 3)
+    # The line is whole once its full stop is drawn.
+    until = time.monotonic() + 10 + len(want) * 0.02 / float(speed) * 3
+    while time.monotonic() < until and not any("COUNT " in l and l.rstrip().endswith(".") for l in run.screen.display):
+        run.pump(0.05)
     got = next((line.strip() for line in run.screen.display if "COUNT " in line), "")
     if not got.startswith(expected):
         fail(f"{name}: the program got {got!r}, not {expected!r}")
@@ -372,8 +379,14 @@ if GROMMELWICK:
     assert len(message) == 33
     run = Run(b"\x1b[?62;22c", [], program=GROMMELWICK)
     run.wait_text("Enter Message", seconds=20)
+    run.pump(0.3)
+    column = lambda: next((l.find("Enter Message") for l in run.screen.display if "Enter Message" in l), -1)
+    before = column()
     run.type(b"\x1b[200~" + message.encode() + b"\x1b[201~\r")
     run.wait_text("Magnification", seconds=10)
+    # The prompt stands where it stood before the message was typed after it.
+    if column() != before:
+        fail(f"GROMMELWICK's prompt moved from column {before} to {column()} as the message was typed")
     # Every character typed is echoed after the prompt; the 40-column line
     # wraps, so the words from the prompt to the next question are read.
     lines = run.screen.display

@@ -120,6 +120,9 @@ TerminalFrontend::TerminalFrontend(const Options& options, const std::string& ti
   // terminal's title stack; kitty images are deleted on the way out.
   std::string restore = tty_.restore_sequence();
   if (picture_->mode() == GraphicsMode::kitty) restore = "\x1b_Ga=d\x1b\\" + restore;
+  // First an ST: a signal can come while an image is half written, and
+  // without it the rest would be read as part of the image.
+  if (picture_->mode() != GraphicsMode::symbols) restore = "\x1b\\" + restore;
   restore += "\x1b[23;0t";
   tty_.set_restore_sequence(restore);
   tty_.write("\x1b[22;0t\x1b]2;" + title_ + "\x07");
