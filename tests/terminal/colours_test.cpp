@@ -7,33 +7,36 @@
 namespace cga::terminal {
 namespace {
 
-TEST(TerminalColours, TheDepthFromTheOptionThenColortermThenTerminfo) {
+TEST(TerminalColours, TheDepthFromTheOptionThenColortermThenXtermThenTerminfo) {
   struct Case {
     const char* option;
     const char* colorterm;
+    bool xterm;
     int terminfo_colours;
     bool rgb;
     ColourDepth expected;
   };
   const Case cases[] = {
-      {"auto", "truecolor", 8, false, ColourDepth::direct},
-      {"auto", "24bit", -1, false, ColourDepth::direct},
-      {"auto", nullptr, 256, true, ColourDepth::direct},       // the RGB flag
-      {"auto", nullptr, 1 << 24, false, ColourDepth::direct},  // xterm-direct's colours
-      {"auto", nullptr, 256, false, ColourDepth::indexed_256},
-      {"auto", nullptr, 88, false, ColourDepth::ansi_16},
-      {"auto", nullptr, 16, false, ColourDepth::ansi_16},
-      {"auto", nullptr, 8, false, ColourDepth::ansi_16},
-      {"auto", nullptr, -1, false, ColourDepth::ansi_16},  // no terminfo entry
-      {"auto", "yes", 256, false, ColourDepth::indexed_256},  // only truecolor and 24bit say 24-bit
-      {"16", "truecolor", 256, true, ColourDepth::ansi_16},
-      {"256", nullptr, 8, false, ColourDepth::indexed_256},
-      {"24bit", nullptr, 8, false, ColourDepth::direct},
+      {"auto", "truecolor", false, 8, false, ColourDepth::direct},
+      {"auto", "24bit", false, -1, false, ColourDepth::direct},
+      {"auto", nullptr, false, 256, true, ColourDepth::direct},       // the RGB flag
+      {"auto", nullptr, false, 1 << 24, false, ColourDepth::direct},  // xterm-direct's colours
+      {"auto", nullptr, false, 256, false, ColourDepth::indexed_256},
+      {"auto", nullptr, false, 88, false, ColourDepth::ansi_16},
+      {"auto", nullptr, false, 16, false, ColourDepth::ansi_16},
+      {"auto", nullptr, false, 8, false, ColourDepth::ansi_16},
+      {"auto", nullptr, false, -1, false, ColourDepth::ansi_16},  // no terminfo entry
+      {"auto", nullptr, true, 8, false, ColourDepth::direct},     // xterm, whatever TERM says
+      {"16", nullptr, true, 8, false, ColourDepth::ansi_16},
+      {"auto", "yes", false, 256, false, ColourDepth::indexed_256},  // only truecolor and 24bit say 24-bit
+      {"16", "truecolor", false, 256, true, ColourDepth::ansi_16},
+      {"256", nullptr, false, 8, false, ColourDepth::indexed_256},
+      {"24bit", nullptr, false, 8, false, ColourDepth::direct},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.option) + " " + (c.colorterm ? c.colorterm : "-") + " " +
+    SCOPED_TRACE(std::string(c.option) + " " + (c.colorterm ? c.colorterm : "-") + (c.xterm ? " xterm " : " ") +
                  std::to_string(c.terminfo_colours) + (c.rgb ? " RGB" : ""));
-    EXPECT_EQ(choose_colours(c.option, c.colorterm, c.terminfo_colours, c.rgb), c.expected);
+    EXPECT_EQ(choose_colours(c.option, c.colorterm, c.xterm, c.terminfo_colours, c.rgb), c.expected);
   }
 }
 

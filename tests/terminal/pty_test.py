@@ -59,7 +59,7 @@ class Run:
         if pid == 0:
             try:
                 environment = {**os.environ, "TERM": "xterm-256color", "SDL_AUDIODRIVER": "dummy"}
-                for name in ("COLORTERM", "SSH_CONNECTION", "SSH_TTY", "SSH_CLIENT"):
+                for name in ("COLORTERM", "SSH_CONNECTION", "SSH_TTY", "SSH_CLIENT", "XTERM_VERSION", "TMUX", "STY"):
                     environment.pop(name, None)
                 environment.update(env or {})
                 os.execve(program, [program, "--frontend", "terminal", *args], environment)
@@ -235,13 +235,17 @@ for args, most, least in (([], 2, 2), (["--mute"], 0, 0)):
         fail(f"{rings} rings of the bell for three tones in 0.55 s with {args or 'no options'}")
     run.end()
 
-# --- colours at the terminal's depth: COLORTERM, then TERM's terminfo, or
-# --terminal-colors; TERMINAL TEST is yellow on blue
+# --- colours at the terminal's depth: COLORTERM, then xterm itself, then
+# TERM's terminfo, or --terminal-colors; TERMINAL TEST is yellow on blue
 for name, env, args, want in (
     ("COLORTERM=truecolor", {"COLORTERM": "truecolor", "TERM": "xterm"}, [], b"\x1b[38;2;255;255;85;48;2;0;0;170m"),
     ("TERM=xterm-256color", {}, [], b"\x1b[38;5;227;48;5;19m"),
     ("TERM=xterm", {"TERM": "xterm"}, [], b"\x1b[93;44m"),
     ("TERM=vt100 (no colours in terminfo)", {"TERM": "vt100"}, [], b"\x1b[93;44m"),
+    ("xterm itself, TERM=xterm", {"TERM": "xterm", "XTERM_VERSION": "XTerm(379)"}, [],
+     b"\x1b[38;2;255;255;85;48;2;0;0;170m"),
+    ("tmux in xterm, TERM=xterm", {"TERM": "xterm", "XTERM_VERSION": "XTerm(379)", "TMUX": "/tmp/t,1,0"}, [],
+     b"\x1b[93;44m"),
     ("--terminal-colors 16 in a 24-bit terminal", {"COLORTERM": "truecolor"}, ["--terminal-colors", "16"], b"\x1b[93;44m"),
     ("--terminal-colors 24bit in xterm", {"TERM": "xterm"}, ["--terminal-colors", "24bit"],
      b"\x1b[38;2;255;255;85;48;2;0;0;170m"),

@@ -55,7 +55,8 @@ void append_sgr_colour(std::string& out, uint32_t rgb, bool background, ColourDe
 
 }  // namespace
 
-ColourDepth choose_colours(const std::string& option, const char* colorterm, int terminfo_colours, bool terminfo_rgb) {
+ColourDepth choose_colours(const std::string& option, const char* colorterm, bool xterm, int terminfo_colours,
+                           bool terminfo_rgb) {
   if (option == "24bit") return ColourDepth::direct;
   if (option == "256") return ColourDepth::indexed_256;
   if (option == "16") return ColourDepth::ansi_16;
@@ -63,16 +64,17 @@ ColourDepth choose_colours(const std::string& option, const char* colorterm, int
     const std::string c = colorterm;
     if (c == "truecolor" || c == "24bit") return ColourDepth::direct;
   }
-  if (terminfo_rgb || terminfo_colours >= 1 << 24) return ColourDepth::direct;
+  if (xterm || terminfo_rgb || terminfo_colours >= 1 << 24) return ColourDepth::direct;
   if (terminfo_colours >= 256) return ColourDepth::indexed_256;
   return ColourDepth::ansi_16;
 }
 
 ColourDepth terminal_colours(const std::string& option, int fd) {
-  if (option != "auto") return choose_colours(option, nullptr, -1, false);
+  if (option != "auto") return choose_colours(option, nullptr, false, -1, false);
   const char* colorterm = std::getenv("COLORTERM");
-  if (colorterm != nullptr && choose_colours("auto", colorterm, -1, false) == ColourDepth::direct)
-    return ColourDepth::direct;
+  const bool xterm =
+      std::getenv("XTERM_VERSION") != nullptr && std::getenv("TMUX") == nullptr && std::getenv("STY") == nullptr;
+  if (choose_colours("auto", colorterm, xterm, -1, false) == ColourDepth::direct) return ColourDepth::direct;
   int colours = -1;
   bool rgb = false;
   int error = 0;
@@ -83,7 +85,7 @@ ColourDepth terminal_colours(const std::string& option, int fd) {
     del_curterm(cur_term);
   }
   set_curterm(saved);
-  return choose_colours("auto", colorterm, colours, rgb);
+  return choose_colours("auto", colorterm, xterm, colours, rgb);
 }
 
 int nearest_256(uint32_t rgb) {

@@ -12,10 +12,14 @@ namespace cga::terminal {
 enum class ColourDepth { direct, indexed_256, ansi_16 };
 
 // --terminal-colors: `24bit`, `256` or `16` as asked; `auto` from COLORTERM
-// (`truecolor` or `24bit`), then terminfo (its RGB flag or 2^24 colours:
-// 24-bit; 256 colours or more: 256; fewer, or no entry: 16). `terminfo_colours` is the entry's
-// number of colours (-1: none), `terminfo_rgb` its RGB flag.
-ColourDepth choose_colours(const std::string& option, const char* colorterm, int terminfo_colours, bool terminfo_rgb);
+// (`truecolor` or `24bit`), then xterm itself (`xterm`: it says who it is in
+// XTERM_VERSION, with no tmux or screen in between, and draws 24-bit colour
+// whatever TERM's entry says), then terminfo (its RGB flag or 2^24 colours:
+// 24-bit; 256 colours or more: 256; fewer, or no entry: 16).
+// `terminfo_colours` is the entry's number of colours (-1: none),
+// `terminfo_rgb` its RGB flag.
+ColourDepth choose_colours(const std::string& option, const char* colorterm, bool xterm, int terminfo_colours,
+                           bool terminfo_rgb);
 // The same for this process's terminal: TERM's terminfo entry, read once.
 ColourDepth terminal_colours(const std::string& option, int fd);
 

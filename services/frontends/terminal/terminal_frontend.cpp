@@ -1,6 +1,7 @@
 #include "frontends/terminal/terminal_frontend.h"
 
 #include <poll.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -128,12 +129,12 @@ TerminalFrontend::TerminalFrontend(const Options& options, const std::string& ti
   tty_.write("\x1b[22;0t\x1b]2;" + title_ + "\x07");
   signals::install({tty_.fd(), tty_.saved_modes(), tty_.restore_sequence(), stderr_.saved_fd(), stderr_.caught_fd()});
   if (!options.mute) {
-    if (play_on_this_computer(options.terminal_sound)) {
-      sound_ = audio::Sound::open(command_name(title_));
-      // SDL's dummy driver opens and plays nothing: as good as no device.
-      const char* driver = SDL_GetCurrentAudioDriver();
-      if (sound_ && driver != nullptr && std::string(driver) == "dummy") sound_.reset();
-    }
+    // SDL's dummy driver opens and plays nothing: as good as no device.
+    // SDL takes it only when asked for by name, so the name is enough, and
+    // costs nothing (opening and closing it would hold up the start).
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    const bool dummy = driver != nullptr && strcasecmp(driver, "dummy") == 0;
+    if (!dummy && play_on_this_computer(options.terminal_sound)) sound_ = audio::Sound::open(command_name(title_));
     bell_on_ = sound_ == nullptr;
   }
 }
