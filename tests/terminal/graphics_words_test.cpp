@@ -43,8 +43,11 @@ TEST(TerminalGraphicsWords, ARunStartsWhereItStandsHoweverLongItGrows) {
           Grid grid(width, 24);
           place_words({run_of(10, column, text)}, text_columns, grid);
           const int got = column_of(grid, row_of(grid, U'E'), U'E');
-          if (expected + static_cast<int>(text.size()) <= width) EXPECT_EQ(got, expected) << "typed so far: " << text.size();
-          else EXPECT_EQ(got, width - static_cast<int>(text.size())) << "moved left only to fit";
+          if (expected + static_cast<int>(text.size()) <= width) {
+            EXPECT_EQ(got, expected) << "typed so far: " << text.size();
+          } else {
+            EXPECT_EQ(got, width - static_cast<int>(text.size())) << "moved left only to fit";
+          }
         }
       }
     }

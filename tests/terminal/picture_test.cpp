@@ -79,8 +79,12 @@ TEST(TerminalPicture, AnImageIsPaddedToTheWindowsShapeOnAnyCanvas) {
     EXPECT_EQ(p.pixels[static_cast<size_t>(p.top + 100) * p.width + p.left + 10], kPalette[4] | 0xFF000000u);
     EXPECT_EQ(p.pixels[static_cast<size_t>(p.top + 100) * p.width + p.left + kPictureWidth - 10],
               kPalette[1] | 0xFF000000u);
-    if (p.left > 0) EXPECT_EQ(p.pixels[static_cast<size_t>(p.top + 100) * p.width], 0xFF000000u);
-    if (p.top > 0) EXPECT_EQ(p.pixels[static_cast<size_t>(p.left + 10)], 0xFF000000u);
+    if (p.left > 0) {
+      EXPECT_EQ(p.pixels[static_cast<size_t>(p.top + 100) * p.width], 0xFF000000u);
+    }
+    if (p.top > 0) {
+      EXPECT_EQ(p.pixels[static_cast<size_t>(p.left + 10)], 0xFF000000u);
+    }
   }
 }
 
