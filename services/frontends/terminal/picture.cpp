@@ -91,11 +91,13 @@ std::string kitty_image(const Frame& frame, int columns, int rows, int cell_widt
     }
   }
   // The protocol's zlib option: the adapter's flat colours compress to a
-  // few kilobytes where the raw pixels are megabytes.
+  // few kilobytes where the raw pixels are megabytes. zlib's default level:
+  // a third of the fastest level's bytes for twice its time (about 20 ms a
+  // picture), and a slow link is what this is for.
   uLongf packed_size = compressBound(static_cast<uLong>(rgb.size()));
   std::string packed(packed_size, '\0');
   if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size, reinterpret_cast<const Bytef*>(rgb.data()),
-                static_cast<uLong>(rgb.size()), 1) != Z_OK)
+                static_cast<uLong>(rgb.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
     return {};
   packed.resize(packed_size);
   const std::string data = base64(packed);
