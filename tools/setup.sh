@@ -3,7 +3,7 @@
 
 # Packages to build and run every program in every front-end.
 CGA_RUN_PACKAGES=(g++ cmake ninja-build pkg-config zlib1g-dev libpng-dev libcli11-dev nlohmann-json3-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev libchafa-dev libtermkey-dev libx11-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev libchafa-dev libtermkey-dev libncurses-dev libx11-dev
   xdg-user-dirs)
 # And to run the tests: a real window under Xvfb, its screenshots, and tmux.
 CGA_TEST_PACKAGES=(xvfb xauth xdotool imagemagick tmux libx11-dev python3 python3-pyte xterm x11-utils xclip openbox

@@ -97,6 +97,11 @@ Options parse_options(const std::string& program_name, int argc, const char* con
   app.add_flag("--exit-at-end", o.exit_at_end, "close the window as soon as the program ends");
   app.add_option("--terminal-graphics", o.terminal_graphics, "auto, symbols, sixel or kitty")
       ->check(CLI::IsMember({"auto", "symbols", "sixel", "kitty"}));
+  app.add_option("--terminal-colors", o.terminal_colors, "auto (COLORTERM, then terminfo), 24bit, 256 or 16")
+      ->check(CLI::IsMember({"auto", "24bit", "256", "16"}));
+  app.add_option("--terminal-sound", o.terminal_sound,
+                 "in the terminal, auto (the audio device, but over SSH the terminal's bell), bell or audio")
+      ->check(CLI::IsMember({"auto", "bell", "audio"}));
   app.add_option("--record", o.record,
                  "record the run: .gif, .mp4 or .webm (with sound), .mkv (lossless, with sound)")
       ->check(kRecordName)

@@ -23,6 +23,8 @@ struct Options {
   bool exit_at_end = false;
   // terminal
   std::string terminal_graphics = "auto";  // auto|symbols|sixel|kitty
+  std::string terminal_colors = "auto";    // auto|24bit|256|16
+  std::string terminal_sound = "auto";     // auto|bell|audio: over SSH auto is the bell
   // recording (.gif, .mp4, .mkv or .webm)
   std::string record;
   std::string record_shape;           // frame|4:3, or empty: 4:3 for a GIF, the frame for a video

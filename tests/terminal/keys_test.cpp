@@ -14,6 +14,7 @@ namespace {
 using Kind = KeyAction::Kind;
 
 KeyAction key(uint8_t character, uint8_t scan) { return {Kind::key, KeyCode{character, scan}}; }
+KeyAction pasted(uint8_t character, uint8_t scan) { return {Kind::key, KeyCode{character, scan}, true}; }
 
 TEST(TerminalKeys, TerminalBytesBecomeThePcsCodes) {
   struct Case {
@@ -100,12 +101,96 @@ TEST(TerminalKeys, LoneEscIsToldApartFromASequenceByWaiting) {
 
 TEST(TerminalKeys, TypedTextArrivesInOrder) {
   KeyReader reader;
+  // Read at once, a burst: typed at a paste's pace, in order.
   reader.push("Hi\r");
   const auto got = reader.take(false);
   ASSERT_EQ(got.size(), 3u);
-  EXPECT_EQ(got[0], key('H', 0x23));
-  EXPECT_EQ(got[1], key('i', 0x17));
-  EXPECT_EQ(got[2], key(0x0D, 0x1C));
+  EXPECT_EQ(got[0], pasted('H', 0x23));
+  EXPECT_EQ(got[1], pasted('i', 0x17));
+  EXPECT_EQ(got[2], pasted(0x0D, 0x1C));
+  // A key on its own goes in at once.
+  reader.push("a");
+  EXPECT_EQ(reader.take(false), std::vector<KeyAction>{key('a', 0x1E)});
+}
+
+// The keys a paste types: its text as the US keyboard types it.
+std::vector<KeyAction> typed(const std::string& text) {
+  std::vector<KeyAction> out;
+  for (const char c : text) {
+    if (c == '\n') out.push_back(pasted(0x0D, 0x1C));
+    else if (c == 'H') out.push_back(pasted('H', 0x23));
+    else if (c == 'i') out.push_back(pasted('i', 0x17));
+    else if (c == ' ') out.push_back(pasted(' ', 0x39));
+    else if (c == '!') out.push_back(pasted('!', 0x02));
+    else if (c == '[') out.push_back(pasted('[', 0x1A));
+    else if (c == '3') out.push_back(pasted('3', 0x04));
+    else if (c == '1') out.push_back(pasted('1', 0x02));
+    else if (c == 'm') out.push_back(pasted('m', 0x32));
+    else if (c == '2') out.push_back(pasted('2', 0x03));
+    else if (c == '0') out.push_back(pasted('0', 0x0B));
+    else if (c == '\x82') out.push_back(pasted(0x82, 0));  // e acute, code page 437
+  }
+  return out;
+}
+
+TEST(TerminalKeys, ABracketedPasteIsItsTextInOrderHoweverItIsCut) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string text;  // what it types ("\n": Enter; "\x82": e acute)
+  };
+  const Case cases[] = {
+      {"text and line ends", "\x1b[200~Hi\r\nHi\rHi\nHi\x1b[201~", "Hi\nHi\nHi\nHi"},
+      {"a sequence inside is text, its Esc dropped", "\x1b[200~Hi\x1b[31mHi\x1b[201~", "Hi[31mHi"},
+      {"the end cut short is text", "\x1b[200~Hi\x1b[201Hi\x1b[20!\x1b[201~", "Hi[201Hi[20!"},
+      {"controls dropped", "\x1b[200~H\x01\x7f\x08i\x1b[201~", "Hi"},
+      {"UTF-8 beyond ASCII", "\x1b[200~H\xc3\xa9\x1b[201~", "H\x82"},
+      {"an empty paste", "\x1b[200~\x1b[201~", ""},
+  };
+  for (const Case& c : cases) {
+    // Cut in two at every byte, as reads from a terminal may be.
+    for (size_t cut = 0; cut <= c.bytes.size(); ++cut) {
+      SCOPED_TRACE(std::string(c.name) + ", cut at " + std::to_string(cut));
+      KeyReader reader;
+      reader.push(c.bytes.substr(0, cut));
+      std::vector<KeyAction> got = reader.take(false);
+      reader.push(c.bytes.substr(cut));
+      const auto more = reader.take(false);
+      got.insert(got.end(), more.begin(), more.end());
+      EXPECT_EQ(got, typed(c.text));
+    }
+  }
+}
+
+TEST(TerminalKeys, APasteOfAnyLengthArrivesWholeAndKeysFollowIt) {
+  for (const size_t length : {1u, 15u, 16u, 33u, 1000u, 100000u}) {
+    SCOPED_TRACE(length);
+    std::string text;
+    for (size_t i = 0; i < length; ++i) text += "Hi !"[i % 4];
+    KeyReader reader;
+    const std::string bytes = "\x1b[200~" + text + "\x1b[201~";
+    std::vector<KeyAction> got;
+    // In reads of at most a chunk, as from the terminal.
+    for (size_t at = 0; at < bytes.size(); at += KeyReader::kReadChunk) {
+      reader.push(bytes.substr(at, KeyReader::kReadChunk));
+      const auto more = reader.take(false);
+      got.insert(got.end(), more.begin(), more.end());
+    }
+    EXPECT_EQ(got, typed(text));
+    reader.push("H");
+    EXPECT_EQ(reader.take(false), std::vector<KeyAction>{key('H', 0x23)}) << "typing after the paste";
+  }
+}
+
+TEST(TerminalKeys, CtrlCStopsEvenInAPasteThatNeverEnds) {
+  KeyReader reader;
+  reader.push("\x1b[200~Hi");
+  auto got = reader.take(false);
+  reader.push("\x03i");
+  const auto more = reader.take(false);
+  got.insert(got.end(), more.begin(), more.end());
+  const std::vector<KeyAction> want{pasted('H', 0x23), pasted('i', 0x17), key('i', 0x17), {Kind::stop, {}}};
+  EXPECT_EQ(got, want);
 }
 
 }  // namespace

@@ -36,24 +36,42 @@ TEST(TerminalLayout, TextWhereTheColumnsAndAllRowsButOneFitANoticeBelowThat) {
   EXPECT_EQ(bottom.first_row, 1);
 }
 
-TEST(TerminalLayout, PicturesKeepTheMonitorsShapeAndFillTheTerminal) {
+TEST(TerminalLayout, PicturesHaveTheWindowsShapeAndFillTheTerminal) {
+  // The picture is the 640 x 200 area with 8 pixels and 8 scan lines of
+  // border; it is the area that the window shows at 4:3.
+  const double area = 4.0 / 3.0;
+  EXPECT_NEAR(picture_shape() * (640.0 / 656.0) / (200.0 / 216.0), area, 1e-9);
   struct Case {
     int columns, rows, cell_width, cell_height;
   };
   const Case cases[] = {
-      {80, 24, 0, 0}, {120, 50, 0, 0}, {80, 24, 9, 18}, {200, 30, 8, 16}, {100, 60, 10, 20}, {80, 24, 6, 13},
+      {80, 24, 0, 0},  {120, 50, 0, 0},  {80, 24, 9, 18},  {200, 30, 8, 16}, {100, 60, 10, 20},
+      {80, 24, 6, 13}, {80, 25, 6, 13}, {100, 36, 6, 13}, {132, 43, 6, 13}, {200, 60, 6, 13},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
-    const Layout l = plan_layout({false, 0, 0}, {c.columns, c.rows, c.cell_width, c.cell_height});
-    const double w = c.cell_width > 0 ? c.cell_width : 1.0;
-    const double h = c.cell_width > 0 ? c.cell_height : 2.0;
-    const double shape = l.picture_columns * w / (l.picture_rows * h);
-    EXPECT_NEAR(shape, 4.0 / 3.0, 4.0 / 3.0 * 0.03);
-    EXPECT_TRUE(l.picture_columns == c.columns || l.picture_rows == c.rows) << "as large as fits";
-    EXPECT_LE(l.picture_column + l.picture_columns, c.columns);
-    EXPECT_LE(l.picture_row + l.picture_rows, c.rows);
+  for (const bool last_row_free : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows) + (last_row_free ? " images" : ""));
+      TerminalSize terminal{c.columns, c.rows, c.cell_width, c.cell_height};
+      terminal.last_row_free = last_row_free;
+      const Layout l = plan_layout({false, 0, 0}, terminal);
+      const double w = c.cell_width > 0 ? c.cell_width : 1.0;
+      const double h = c.cell_width > 0 ? c.cell_height : 2.0;
+      // Whole cells: within half a cell of the shape (an image is padded to it exactly).
+      EXPECT_NEAR(l.picture_columns * w / (l.picture_rows * h), picture_shape(),
+                  picture_shape() * (0.5 / l.picture_columns + 0.5 / l.picture_rows));
+      const int room_rows = c.rows - (last_row_free ? 1 : 0);
+      EXPECT_TRUE(l.picture_columns == c.columns || l.picture_rows == room_rows) << "as large as fits";
+      EXPECT_LE(l.picture_column + l.picture_columns, c.columns);
+      // An image that reached the last row would scroll the screen.
+      EXPECT_LE(l.picture_row + l.picture_rows, room_rows);
+    }
   }
+  // So with a notice on the first row.
+  TerminalSize small{60, 20, 6, 13};
+  small.last_row_free = true;
+  const Layout l = plan_layout({true, 80, 25}, small);
+  EXPECT_EQ(l.picture_row, 1);
+  EXPECT_LE(l.picture_row + l.picture_rows, 19);
 }
 
 TEST(TerminalLayout, OneRowShortShowsTheEdgeRowThatMatters) {

@@ -3,6 +3,12 @@
 
 #include "frontends/terminal/picture.h"
 
+#include <zlib.h>
+
+#include <map>
+
+#include "frontends/terminal/layout.h"
+
 namespace cga::terminal {
 namespace {
 
@@ -50,6 +56,124 @@ TEST(TerminalPicture, SixelAndKittyImagesAreTheirSequences) {
   Picture kitty(GraphicsMode::kitty);
   const std::string k = kitty.image(frame, 82, 27, 10, 20);
   EXPECT_NE(k.find("\x1b_G"), std::string::npos) << "a kitty image is an APC graphics command";
+}
+
+TEST(TerminalPicture, AnImageIsPaddedToTheWindowsShapeOnAnyCanvas) {
+  const Frame frame = split_frame(kPalette[4], kPalette[1]);
+  // Canvases of whole cells (6 x 13 and 10 x 20) as the layout makes them,
+  // and the extremes.
+  const int canvases[][2] = {{378, 294}, {372, 299}, {396, 312}, {570, 450}, {966, 762}, {820, 540}, {2000, 300},
+                             {300, 2000}, {656, 518}};
+  for (const auto& [width, height] : canvases) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    const PaddedPicture p = padded_picture(frame, width, height);
+    ASSERT_EQ(p.pixels.size(), static_cast<size_t>(p.width) * p.height);
+    // The 640 x 200 area stretched over the canvas with the padding: 4:3.
+    const double area_width = 640.0 * width / p.width, area_height = 200.0 * height / p.height;
+    EXPECT_NEAR(area_width / area_height, 4.0 / 3.0, 4.0 / 3.0 * 0.005);
+    // The picture whole inside, the padding black.
+    EXPECT_GE(p.left, 0);
+    EXPECT_GE(p.top, 0);
+    EXPECT_LE(p.left + kPictureWidth, p.width);
+    EXPECT_LE(p.top + kPictureHeight, p.height);
+    EXPECT_EQ(p.pixels[static_cast<size_t>(p.top + 100) * p.width + p.left + 10], kPalette[4] | 0xFF000000u);
+    EXPECT_EQ(p.pixels[static_cast<size_t>(p.top + 100) * p.width + p.left + kPictureWidth - 10],
+              kPalette[1] | 0xFF000000u);
+    if (p.left > 0) {
+      EXPECT_EQ(p.pixels[static_cast<size_t>(p.top + 100) * p.width], 0xFF000000u);
+    }
+    if (p.top > 0) {
+      EXPECT_EQ(p.pixels[static_cast<size_t>(p.left + 10)], 0xFF000000u);
+    }
+  }
+}
+
+std::string unbase64(const std::string& text) {
+  std::string out;
+  uint32_t value = 0;
+  int bits = 0;
+  for (const char c : text) {
+    int digit = -1;
+    if (c >= 'A' && c <= 'Z') digit = c - 'A';
+    else if (c >= 'a' && c <= 'z') digit = c - 'a' + 26;
+    else if (c >= '0' && c <= '9') digit = c - '0' + 52;
+    else if (c == '+') digit = 62;
+    else if (c == '/') digit = 63;
+    if (digit < 0) continue;
+    value = value << 6 | static_cast<uint32_t>(digit);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out += static_cast<char>(value >> bits & 0xFF);
+    }
+  }
+  return out;
+}
+
+TEST(TerminalPicture, KittyImagesAreCompressedChunksThatKeepTheCursor) {
+  const Frame frame = split_frame(kPalette[4], kPalette[1]);
+  struct Case {
+    int columns, rows, cell_width, cell_height;
+  };
+  for (const Case& c : {Case{66, 23, 6, 13}, Case{82, 27, 10, 20}, Case{160, 58, 10, 20}, Case{20, 6, 8, 16}}) {
+    SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
+    const std::string image = kitty_image(frame, c.columns, c.rows, c.cell_width, c.cell_height);
+    std::map<std::string, std::string> keys;
+    std::string data;
+    size_t at = 0;
+    int chunks = 0;
+    bool last = false;
+    while (at < image.size()) {
+      ASSERT_FALSE(last) << "nothing after the chunk with m=0";
+      ASSERT_EQ(image.compare(at, 3, "\x1b_G"), 0);
+      const size_t semicolon = image.find(';', at);
+      const size_t end = image.find("\x1b\\", at);
+      ASSERT_NE(end, std::string::npos);
+      std::string control = image.substr(at + 3, semicolon - at - 3);
+      for (size_t p = 0; p < control.size();) {
+        const size_t comma = std::min(control.find(',', p), control.size());
+        const std::string pair = control.substr(p, comma - p);
+        keys[pair.substr(0, pair.find('='))] = pair.substr(pair.find('=') + 1);
+        p = comma + 1;
+      }
+      const std::string payload = image.substr(semicolon + 1, end - semicolon - 1);
+      EXPECT_LE(payload.size(), 4096u);
+      data += payload;
+      last = keys["m"] == "0";
+      ++chunks;
+      at = end + 2;
+    }
+    ASSERT_TRUE(last);
+    EXPECT_EQ(keys["a"], "T");
+    EXPECT_EQ(keys["f"], "24");
+    EXPECT_EQ(keys["o"], "z");
+    EXPECT_EQ(keys["C"], "1") << "the cursor stays: an image never scrolls the screen";
+    EXPECT_EQ(keys["c"], std::to_string(c.columns));
+    EXPECT_EQ(keys["r"], std::to_string(c.rows));
+    const int w = std::stoi(keys["s"]), h = std::stoi(keys["v"]);
+    const std::string packed = unbase64(data);
+    std::string rgb(static_cast<size_t>(w) * h * 3, '\0');
+    uLongf size = static_cast<uLongf>(rgb.size());
+    ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(rgb.data()), &size, reinterpret_cast<const Bytef*>(packed.data()),
+                         static_cast<uLong>(packed.size())),
+              Z_OK);
+    ASSERT_EQ(size, rgb.size());
+    const auto pixel = [&](int x, int y) {
+      const size_t i = (static_cast<size_t>(y) * w + x) * 3;
+      return static_cast<uint32_t>(static_cast<unsigned char>(rgb[i])) << 16 |
+             static_cast<uint32_t>(static_cast<unsigned char>(rgb[i + 1])) << 8 |
+             static_cast<unsigned char>(rgb[i + 2]);
+    };
+    EXPECT_EQ(pixel(w * 3 / 10, h / 2), kPalette[4]);
+    EXPECT_EQ(pixel(w * 7 / 10, h / 2), kPalette[1]);
+    // Far smaller than its raw pixels: a flat frame compresses to almost nothing.
+    EXPECT_LT(image.size(), static_cast<size_t>(w) * h * 3 / 50);
+    // The picture padded to the window's shape over the cells, enlarged by
+    // whole numbers: the terminal stretches it over the cells.
+    const PaddedPicture p = padded_picture(frame, c.columns * c.cell_width, c.rows * c.cell_height);
+    EXPECT_EQ(w % p.width, 0);
+    EXPECT_EQ(h % p.height, 0);
+  }
 }
 
 TEST(TerminalPicture, GraphicsFromWhatTheTerminalConfirms) {

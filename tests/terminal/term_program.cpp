@@ -2,8 +2,9 @@
 // cell the terminal must get right: control-code glyphs poked straight into
 // video memory (an ESC among them), colours, a blinking cell, the border and
 // the cursor. It shows the codes of the keys it gets; W switches to 40
-// columns, G to a graphics screen, T plays three tones, F makes a service
-// fail, K crashes it, Q ends it.
+// columns, G to a graphics screen, B to a graphics screen that is only a box
+// around its area, C counts the keys up to a full stop, T plays three
+// tones, F makes a service fail, K crashes it, Q ends it.
 #include <csignal>
 
 #include "runtime/services.h"
@@ -56,6 +57,38 @@ void graphics_screen() {
   print_text("DONE");
 }
 
+// The whole 320 x 200 area inside a line of colour 3, on a black border:
+// where the area is in a picture, and its shape.
+void boxed_screen() {
+  set_screen(1);
+  draw_line(0, 0, 319, 199, 3, LineForm::box);
+}
+
+// Counts the keys typed up to a full stop, and shows how many there were,
+// a check sum of their characters in order and the last of them: a paste
+// arrives whole and in order, and what is typed after it comes after it.
+void count_keys() {
+  locate(14, 1);
+  print_text("COUNTING");
+  int count = 0;
+  unsigned sum = 0;
+  std::string last;
+  for (;;) {
+    const std::string key = inkey();
+    if (key.empty()) continue;
+    if (key == ".") break;
+    ++count;
+    sum = (sum * 31 + static_cast<unsigned char>(key[0])) % 1000003;
+    last = key;
+  }
+  locate(14, 1);
+  print_text("COUNT", stay);
+  print_number(static_cast<float>(count), stay);
+  print_text("SUM", stay);
+  print_number(static_cast<float>(sum), stay);
+  print_text("LAST " + last + ".", stay);
+}
+
 void main_routine() {
   text_screen();
   for (;;) {
@@ -64,6 +97,11 @@ void main_routine() {
     if (key == "q") break;
     if (key == "w") wide_screen();
     if (key == "g") graphics_screen();
+    if (key == "b") boxed_screen();
+    if (key == "c") {
+      count_keys();
+      continue;
+    }
     if (key == "k") std::raise(SIGSEGV);
     if (key == "t") {
       sound(440, 3);
@@ -71,7 +109,7 @@ void main_routine() {
       sound(880, 4);
     }
     if (key == "f") locate(99);  // a failing service: there is no row 99
-    if (key == "w" || key == "g") continue;
+    if (key == "w" || key == "g" || key == "b") continue;
     locate(12, 1);
     print_text("KEY", stay);
     for (char c : key) print_number(static_cast<unsigned char>(c), stay);

@@ -42,7 +42,7 @@ check_restored() {
 # A session of COLUMNS x ROWS running a plain shell.
 new_session() {
   for _ in 1 2 3; do
-    tm new-session -d -x "$1" -y "$2" -s t "env -u COLORTERM PS1='$ ' bash --norc --noprofile" && return 0
+    tm new-session -d -x "$1" -y "$2" -s t "env COLORTERM=truecolor PS1='$ ' bash --norc --noprofile" && return 0
     sleep 0.5
   done
   fail "tmux would not start"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The terminal front-end in xterm as a VT340, under an Xvfb of its own: the
 # terminal's device attributes say sixel, so a graphics screen is drawn as a
-# sixel picture, which keeps the monitor's 4:3 shape. The picture's shape is
-# measured on a screenshot of the screen (the bounding box of what is not
-# the black around it).
+# sixel picture of the window's shape: its 640x200 area 4:3, so the picture
+# with its border (656x216 pixels of scan lines 2.4 times as tall as wide)
+# is 1.2654:1. The picture's shape is measured on a screenshot of the screen
+# (the bounding box of what is not the black around it).
 #
 #   xterm_test.sh PROGRAM [SCREENSHOT [OPTIONS...]]
 # SCREENSHOT keeps the xterm's window there as a PNG (for the docs); OPTIONS
@@ -49,8 +50,8 @@ if [ -z "${width:-}" ] || [ "$width" -lt 200 ]; then
   exit 1
 fi
 shape=$(awk -v w="$width" -v h="$height" 'BEGIN { printf "%.4f", w / h }')
-if ! awk -v s="$shape" 'BEGIN { exit !(s > 4/3 * 0.97 && s < 4/3 * 1.03) }'; then
-  echo "FAIL: the picture is ${width}x${height}, shape $shape, not 4:3 within 3%"
+if ! awk -v s="$shape" 'BEGIN { w = 656 / (216 * 2.4); exit !(s > w * 0.99 && s < w * 1.01) }'; then
+  echo "FAIL: the picture is ${width}x${height}, shape $shape, not 1.2654 (the area 4:3) within 1%"
   exit 1
 fi
 [ -n "$keep" ] && cp "$work/window.png" "$keep"

@@ -134,9 +134,13 @@ void place_words(const std::vector<WordRun>& runs, int text_columns, Grid& grid)
       y = other;
     }
     taken[static_cast<size_t>(y)] = run.row;
+    // The run's first character at the column where it stands on the
+    // picture, whatever its length: a line being typed does not move, and
+    // lines aligned on the screen stay aligned. Only a run that would pass
+    // the picture's right edge is moved left to fit.
     const auto length = static_cast<int>(run.cells.size());
-    const double middle_x = Frame::kActiveX + (run.column + length / 2.0) * cell_px - kPictureLeft;
-    int x = static_cast<int>(std::lround(middle_x / kPictureWidth * grid.width() - length / 2.0));
+    const double start_x = Frame::kActiveX + run.column * cell_px - kPictureLeft;
+    int x = static_cast<int>(std::lround(start_x / kPictureWidth * grid.width()));
     x = std::clamp(x, 0, std::max(grid.width() - length, 0));
     for (int i = 0; i < length && x + i < grid.width(); ++i) grid.at(y, x + i) = run.cells[static_cast<size_t>(i)];
   }

@@ -30,8 +30,8 @@ void erase_words(const std::vector<WordRun>& runs, int text_columns, Frame& fram
 
 // Writes `runs` into `grid`, the picture's cells, of the frame's area
 // kPicture* drawn over `grid`'s whole size: each run on the terminal row
-// through the middle of its text row, centred where it stands on the screen,
-// one terminal column a character.
+// through the middle of its text row, starting at the column where its
+// first character stands on the picture, one terminal column a character.
 void place_words(const std::vector<WordRun>& runs, int text_columns, Grid& grid);
 
 }  // namespace cga::terminal

@@ -9,6 +9,8 @@ namespace {
 
 constexpr char kEsc = '\x1b';
 constexpr char kCtrlC = '\x03';
+constexpr std::string_view kPasteStart = "\x1b[200~";
+constexpr std::string_view kPasteFinish = "\x1b[201~";
 
 std::vector<int> numbers(std::string_view text) {
   std::vector<int> out;
@@ -58,17 +60,23 @@ bool TerminalReplies::sixel() const {
 
 void InputFilter::feed(std::string_view bytes, Clock::time_point now, std::string& keys) {
   settle(now, keys);
+  if (state_ == State::paste) keys += kPasteText;  // the paste goes on
   for (const char byte : bytes) {
     if (byte == kCtrlC) {
-      // Never part of a sequence: whatever was held is given up.
+      // Never part of a sequence, nor of a paste (a paste whose end never
+      // comes must not take Ctrl+C with it): whatever was held is given up.
       interrupt_ = true;
       if (state_ == State::escape) keys += kEscKey;
+      if (state_ == State::paste) keys += std::string{kPasteText, kPasteEnd};
       state_ = State::ground;
       held_.clear();
       continue;
     }
     const auto u = static_cast<unsigned char>(byte);
     switch (state_) {
+      case State::paste:
+        paste_byte(byte, keys);
+        break;
       case State::ground:
         ground_byte(byte, keys);
         if (state_ != State::ground) held_since_ = now;
@@ -156,6 +164,31 @@ void InputFilter::feed(std::string_view bytes, Clock::time_point now, std::strin
         break;
     }
   }
+  if (state_ == State::paste) keys += kPasteText;  // this feed's chunk
+}
+
+void InputFilter::paste_byte(char byte, std::string& keys) {
+  if (byte == kPasteFinish[paste_end_matched_]) {
+    if (++paste_end_matched_ < kPasteFinish.size()) return;
+    paste_end_matched_ = 0;
+    keys += kPasteText;
+    keys += kPasteEnd;
+    state_ = State::ground;
+    return;
+  }
+  // Not the end after all: what was held is text (its Esc dropped as every
+  // control code in a paste is, but for line ends and tabs).
+  if (paste_end_matched_ > 0) keys.append(kPasteFinish.substr(1, paste_end_matched_ - 1));
+  paste_end_matched_ = 0;
+  if (byte == kEsc) {
+    paste_end_matched_ = 1;
+    return;
+  }
+  const auto u = static_cast<unsigned char>(byte);
+  if (u >= 0x20 || byte == '\r' || byte == '\n' || byte == '\t') {
+    // Bytes that valid UTF-8 never holds cannot end the chunk early.
+    if (byte != kPasteText && byte != kPasteEnd && byte != kEscKey) keys += byte;
+  }
 }
 
 void InputFilter::ground_byte(char byte, std::string& keys) {
@@ -189,7 +222,11 @@ void InputFilter::finish_csi(char final_byte, std::string& keys) {
   state_ = State::ground;
   const std::string_view params = std::string_view(held_).substr(2, held_.size() - 3);
   // Primary device attributes: CSI ? n ; n ... c. No key sends that.
-  if (final_byte == 'c' && !params.empty() && params[0] == '?') {
+  if (held_ == kPasteStart) {
+    state_ = State::paste;
+    paste_end_matched_ = 0;
+    keys += kPasteText;
+  } else if (final_byte == 'c' && !params.empty() && params[0] == '?') {
     replies_.attributes = true;
     replies_.attribute_values = numbers(params.substr(1));
   } else if (final_byte == 't' && !params.empty() && params[0] != '?') {
@@ -219,7 +256,8 @@ void InputFilter::finish_string() {
 }
 
 void InputFilter::settle(Clock::time_point now, std::string& keys) {
-  if (state_ == State::ground || now - held_since_ < kPause) return;
+  // A paste waits for its end however long it takes (a slow link pauses).
+  if (state_ == State::ground || state_ == State::paste || now - held_since_ < kPause) return;
   // A lone Esc is the Esc key. A sequence cut short (Alt+[ gives one too)
   // is dropped: libtermkey, forced to read one, has crashed on it.
   if (state_ == State::escape) keys += kEscKey;
@@ -229,7 +267,7 @@ void InputFilter::settle(Clock::time_point now, std::string& keys) {
 }
 
 std::optional<InputFilter::Clock::time_point> InputFilter::settle_at() const {
-  if (state_ == State::ground) return std::nullopt;
+  if (state_ == State::ground || state_ == State::paste) return std::nullopt;
   return held_since_ + kPause;
 }
 

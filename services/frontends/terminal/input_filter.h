@@ -41,6 +41,12 @@ class InputFilter {
   // never holds): libtermkey is never given a lone Esc that a later byte
   // could join to a sequence of its own making.
   static constexpr char kEscKey = '\xff';
+  // Bracketed paste (turned on with CSI ? 2004 h): the text between CSI 200 ~
+  // and CSI 201 ~ is text, not keys. It goes on in the keys as chunks, each
+  // between two kPasteText bytes (a chunk a feed, so a long paste is never
+  // held back), and kPasteEnd after the last; bytes that UTF-8 never holds.
+  static constexpr char kPasteText = '\xfe';
+  static constexpr char kPasteEnd = '\xfd';
 
   // Takes bytes read at `now`; key bytes are appended to `keys`.
   void feed(std::string_view bytes, Clock::time_point now, std::string& keys);
@@ -55,7 +61,8 @@ class InputFilter {
   const TerminalReplies& replies() const { return replies_; }
 
  private:
-  enum class State { ground, escape, csi, csi_overlong, ss3, string, string_escape };
+  enum class State { ground, escape, csi, csi_overlong, ss3, string, string_escape, paste };
+  void paste_byte(char byte, std::string& keys);
   void ground_byte(char byte, std::string& keys);
   void finish_csi(char final_byte, std::string& keys);
   void finish_string();
@@ -66,6 +73,7 @@ class InputFilter {
   int utf8_needed_ = 0;
   Clock::time_point held_since_{};
   bool interrupt_ = false;
+  size_t paste_end_matched_ = 0;  // bytes of CSI 201 ~ seen so far in a paste
   TerminalReplies replies_;
 };
 

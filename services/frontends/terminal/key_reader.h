@@ -34,7 +34,9 @@ class KeyReader {
   void push(std::string_view bytes, Clock::time_point now = Clock::now());
   // The keys complete by `now`; `readable` says that the terminal has bytes
   // waiting. A partial sequence waits until its time runs out, then counts
-  // as the keys typed (a lone Esc).
+  // as the keys typed (a lone Esc). A paste's text comes as the keys that
+  // type it, `pasted`; so do the keys of a burst (more than one key read at
+  // once: a paste from a terminal without bracketed paste, say).
   std::vector<KeyAction> take(bool readable, Clock::time_point now = Clock::now());
   // Reads what the terminal has sent, without decoding keys (the replies
   // to the front-end's questions at start are taken out on the way).
@@ -50,6 +52,7 @@ class KeyReader {
   int fd_ = -1;
   InputFilter filter_;
   std::string pending_;  // key bytes not yet given to libtermkey
+  std::string paste_;    // a paste's text not yet typed: a character cut short, or a CR that may have its LF
   bool closed_ = false;
 };
 

@@ -18,6 +18,9 @@ struct KeyAction {
   };
   Kind kind = Kind::none;
   KeyCode key;
+  // Pasted, or one of a burst read at once: typed into the machine at the
+  // pace of a paste, behind any paste still being typed.
+  bool pasted = false;
   friend bool operator==(const KeyAction&, const KeyAction&) = default;
 };
 

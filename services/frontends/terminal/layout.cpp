@@ -3,14 +3,22 @@
 #include <algorithm>
 #include <cmath>
 
+#include "display/shape.h"
+#include "frontends/terminal/picture.h"
+
 namespace cga::terminal {
+
+double picture_shape() {
+  constexpr double kScanLine = static_cast<double>(kShapeHeight) / Frame::kHeight;  // 2.4
+  return kPictureWidth / (kPictureHeight * kScanLine);
+}
 
 void picture_size(int room_columns, int room_rows, int cell_width, int cell_height, int& columns, int& rows) {
   columns = rows = 0;
   if (room_columns < 1 || room_rows < 1) return;
   // Width over height of one cell.
   const double cell = cell_width > 0 && cell_height > 0 ? static_cast<double>(cell_width) / cell_height : 0.5;
-  const double wanted = 4.0 / 3.0 / cell;  // columns per row for 4:3
+  const double wanted = picture_shape() / cell;  // columns per row
   rows = room_rows;
   columns = static_cast<int>(std::lround(rows * wanted));
   if (columns > room_columns) {
@@ -43,10 +51,11 @@ Layout plan_layout(const ScreenShape& screen, const TerminalSize& terminal, bool
     out.notice.resize(std::min(out.notice.size(), static_cast<size_t>(std::max(columns, 0))));
     out.picture_row = 1;
   }
-  picture_size(columns, rows - out.picture_row, terminal.cell_width, terminal.cell_height, out.picture_columns,
+  const int room_rows = rows - (terminal.last_row_free ? 1 : 0);
+  picture_size(columns, room_rows - out.picture_row, terminal.cell_width, terminal.cell_height, out.picture_columns,
                out.picture_rows);
   out.picture_column = (columns - out.picture_columns) / 2;
-  if (out.notice.empty()) out.picture_row = (rows - out.picture_rows) / 2;
+  if (out.notice.empty()) out.picture_row = std::max(room_rows - out.picture_rows, 0) / 2;
   return out;
 }
 

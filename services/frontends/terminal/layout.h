@@ -2,8 +2,9 @@
 // terminal has its columns and all its rows but one, with the border as a
 // one-cell frame only where there is room for it; below that, one line says
 // what size is needed, with the screen as a reduced picture under it. A
-// picture keeps the monitor's 4:3 shape, from the cell's size in pixels, and
-// fills the terminal as far as it can.
+// picture has the window's shape (its 640 x 200 area 4:3, as the monitor
+// shows it), from the cell's size in pixels, and fills the terminal as far
+// as it can.
 #pragma once
 
 #include <string>
@@ -16,6 +17,10 @@ struct TerminalSize {
   int cell_width = 0;  // pixels; 0 where the terminal has not told
   int cell_height = 0;
   bool double_width_lines = false;  // DEC double-width lines (ESC # 6) are drawn
+  // Pictures keep off the last row: a sixel or kitty image leaves the cursor
+  // on the row below it, and an image that ends on the last row scrolls the
+  // whole screen up by one.
+  bool last_row_free = false;
   friend bool operator==(const TerminalSize&, const TerminalSize&) = default;
 };
 
@@ -46,8 +51,15 @@ struct Layout {
 // rather than its first (see RowChoice).
 Layout plan_layout(const ScreenShape& screen, const TerminalSize& terminal, bool bottom_rows = false);
 
-// The picture's cells for `columns` x `rows` of room: 4:3 from the cell's
-// pixel size (cells twice as tall as wide where it is not known).
+// Width over height of the picture as the window shows it: the frame's
+// kPictureWidth x kPictureHeight pixels (the area and its border), a scan
+// line 2.4 times as tall as a 640-mode pixel is wide, so that the 640 x 200
+// area inside is 4:3.
+double picture_shape();
+
+// The picture's cells for `columns` x `rows` of room, of picture_shape()
+// from the cell's pixel size (cells twice as tall as wide where it is not
+// known).
 void picture_size(int room_columns, int room_rows, int cell_width, int cell_height, int& columns, int& rows);
 
 // Which rows to show when the terminal has one row fewer than the screen.

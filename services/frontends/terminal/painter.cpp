@@ -14,34 +14,19 @@ void append_move(std::string& out, int row, int column) {
   out += 'H';
 }
 
-void append_rgb(std::string& out, uint32_t rgb) {
-  out += std::to_string((rgb >> 16) & 0xFF);
-  out += ';';
-  out += std::to_string((rgb >> 8) & 0xFF);
-  out += ';';
-  out += std::to_string(rgb & 0xFF);
-}
-
 }  // namespace
-
-void append_colours(std::string& out, uint32_t fg, uint32_t bg) {
-  out += "\x1b[38;2;";
-  append_rgb(out, fg);
-  out += ";48;2;";
-  append_rgb(out, bg);
-  out += 'm';
-}
 
 namespace {
 
 // Writes cells, changing the colours only when they differ from the last.
 struct Pen {
+  ColourDepth depth = ColourDepth::direct;
   bool colours_known = false;
   uint32_t fg = 0;
   uint32_t bg = 0;
   void write(std::string& out, const Cell& cell) {
     if (!colours_known || cell.fg != fg || cell.bg != bg) {
-      append_colours(out, cell.fg, cell.bg);
+      append_colours(out, cell.fg, cell.bg, depth);
       fg = cell.fg;
       bg = cell.bg;
       colours_known = true;
@@ -60,7 +45,7 @@ std::string Painter::paint(const Grid& grid, const CursorPlace& cursor) {
   // Where the terminal's cursor is (-1: not known) and what colours it writes in.
   int at_row = -1;
   int at_column = -1;
-  Pen pen;
+  Pen pen{depth_};
   for (int row = 0; row < grid.height(); ++row) {
     // A row that becomes (or stops being) a double-width line is set so,
     // then drawn whole.
@@ -101,10 +86,10 @@ std::string Painter::paint(const Grid& grid, const CursorPlace& cursor) {
   return out;
 }
 
-std::string grid_lines(const Grid& grid) {
+std::string grid_lines(const Grid& grid, ColourDepth depth) {
   std::string out;
   for (int row = 0; row < grid.height(); ++row) {
-    Pen pen;
+    Pen pen{depth};
     if (grid.double_width(row)) out += "\x1b#6";
     for (int column = 0; column < grid.row_width(row); ++column) {
       const Cell& cell = grid.at(row, column);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "frontends/terminal/cells.h"
+#include "frontends/terminal/colours.h"
 
 namespace cga::terminal {
 
@@ -16,8 +17,14 @@ class Painter {
   std::string paint(const Grid& grid, const CursorPlace& cursor);
   // The terminal was cleared, resized or drawn over: paint everything next time.
   void forget() { valid_ = false; }
+  // The colours the terminal shows (24-bit until told).
+  void set_depth(ColourDepth depth) {
+    depth_ = depth;
+    valid_ = false;
+  }
 
  private:
+  ColourDepth depth_ = ColourDepth::direct;
   Grid shown_;
   CursorPlace shown_cursor_;
   bool valid_ = false;
@@ -25,9 +32,6 @@ class Painter {
 
 // `grid` as lines for the normal screen after the run: each row in its
 // colours, the colours reset at each line's end, then a line break.
-std::string grid_lines(const Grid& grid);
-
-// SGR for 24-bit colours; the terminal's own palette never enters.
-void append_colours(std::string& out, uint32_t fg, uint32_t bg);
+std::string grid_lines(const Grid& grid, ColourDepth depth = ColourDepth::direct);
 
 }  // namespace cga::terminal

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "display/display.h"
 #include "frontends/terminal/cells.h"
@@ -34,6 +35,22 @@ inline constexpr int kPictureLeft = Frame::kActiveX - 8;
 inline constexpr int kPictureTop = Frame::kActiveY - 8;
 inline constexpr int kPictureWidth = 640 + 16;
 inline constexpr int kPictureHeight = 200 + 16;
+
+// The picture with black around it so that, stretched over `width` x
+// `height` pixels, it keeps picture_shape(): whole cells (and sixel's bands
+// of 6 pixel rows) rarely have that shape exactly. BGRA words, the picture's
+// kPictureWidth x kPictureHeight at (left, top).
+struct PaddedPicture {
+  std::vector<uint32_t> pixels;
+  int width = 0, height = 0, left = 0, top = 0;
+};
+PaddedPicture padded_picture(const Frame& frame, int width, int height);
+
+// A kitty graphics image of the frame over `columns` x `rows` cells of
+// `cell_width` x `cell_height` pixels, compressed with zlib: RGB pixels,
+// enlarged by whole numbers toward the cells' size, sent in chunks; the
+// cursor does not move.
+std::string kitty_image(const Frame& frame, int columns, int rows, int cell_width, int cell_height);
 
 class Picture {
  public:

@@ -1,6 +1,7 @@
 #include "frontends/terminal/terminal_frontend.h"
 
 #include <poll.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +25,7 @@ constexpr auto kCellRedraw = std::chrono::milliseconds(33);
 constexpr auto kImageRedraw = std::chrono::milliseconds(100);
 constexpr uint32_t kNoticeFg = 0xFFFF55;
 constexpr uint32_t kNoticeBg = 0x000000;
+constexpr auto kMessageTime = std::chrono::seconds(3);
 
 // Whether the terminal has bytes waiting, waiting at most `timeout`.
 bool wait_readable(int fd, std::chrono::nanoseconds timeout) {
@@ -73,6 +75,19 @@ void Bell::on_tone(const Tone& tone) {
   starts_.push_back(tone.start_us);
 }
 
+// Over SSH the computer that runs the program is not the one in front of
+// the person: its speakers, if it has any, are in another room. There the
+// terminal's bell is the sound, unless the audio device is asked for.
+bool play_on_this_computer(const std::string& option) {
+  if (option == "bell") return false;
+  if (option == "audio") return true;
+  const auto set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+  };
+  return !set("SSH_CONNECTION") && !set("SSH_TTY");
+}
+
 bool Bell::due(uint64_t now_us, Clock::time_point now) {
   bool ring = false;
   while (!starts_.empty() && starts_.front() <= now_us) {
@@ -99,16 +114,27 @@ TerminalFrontend::TerminalFrontend(const Options& options, const std::string& ti
   const GraphicsChoice choice = choose_graphics(options.terminal_graphics, keys_.replies());
   graphics_notice_ = choice.notice;
   picture_ = std::make_unique<Picture>(choice.mode);
+  size_.last_row_free = choice.mode != GraphicsMode::symbols;
+  colours_ = terminal_colours(options.terminal_colors, tty_.fd());
+  painter_.set_depth(colours_);
   // The title goes on the window, the one before it is kept on the
   // terminal's title stack; kitty images are deleted on the way out.
   std::string restore = tty_.restore_sequence();
   if (picture_->mode() == GraphicsMode::kitty) restore = "\x1b_Ga=d\x1b\\" + restore;
+  // First an ST: a signal can come while an image is half written, and
+  // without it the rest would be read as part of the image.
+  if (picture_->mode() != GraphicsMode::symbols) restore = "\x1b\\" + restore;
   restore += "\x1b[23;0t";
   tty_.set_restore_sequence(restore);
   tty_.write("\x1b[22;0t\x1b]2;" + title_ + "\x07");
   signals::install({tty_.fd(), tty_.saved_modes(), tty_.restore_sequence(), stderr_.saved_fd(), stderr_.caught_fd()});
   if (!options.mute) {
-    sound_ = audio::Sound::open(command_name(title_));
+    // SDL's dummy driver opens and plays nothing: as good as no device.
+    // SDL takes it only when asked for by name, so the name is enough, and
+    // costs nothing (opening and closing it would hold up the start).
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    const bool dummy = driver != nullptr && strcasecmp(driver, "dummy") == 0;
+    if (!dummy && play_on_this_computer(options.terminal_sound)) sound_ = audio::Sound::open(command_name(title_));
     bell_on_ = sound_ == nullptr;
   }
 }
@@ -169,13 +195,31 @@ void TerminalFrontend::check_signals() {
 void TerminalFrontend::read_keys(Machine& machine, bool readable) {
   for (const KeyAction& action : keys_.take(readable)) {
     switch (action.kind) {
-      case KeyAction::Kind::key: machine.press_key(action.key); break;
+      case KeyAction::Kind::key: type(machine, action); break;
       case KeyAction::Kind::stop: throw RunStopped{RunStopped::Reason::signal, SIGINT};
       case KeyAction::Kind::screenshot: screenshot(machine); break;
       case KeyAction::Kind::none: break;
     }
   }
   if (keys_.closed()) throw RunStopped{RunStopped::Reason::signal, SIGHUP};
+}
+
+// A key typed on its own goes in at once, as the keyboard would give it
+// (into a full buffer: the BIOS's beep); a pasted one, and any key behind a
+// paste still being typed, waits its turn.
+void TerminalFrontend::type(Machine& machine, const KeyAction& action) {
+  if (!action.pasted && pasted_.empty()) machine.press_key(action.key);
+  else pasted_.push_back(action.key);
+}
+
+// As the window and the page type a paste: a key each kPasteGapUs of
+// machine time, and only while the PC's buffer has room for it.
+void TerminalFrontend::type_pasted(Machine& machine) {
+  if (pasted_.empty() || machine.now_us() < next_paste_us_) return;
+  if (machine.keyboard().size() >= Keyboard::kBufferCapacity) return;
+  machine.press_key(pasted_.front());
+  pasted_.pop_front();
+  next_paste_us_ = machine.now_us() + kPasteGapUs;
 }
 
 void TerminalFrontend::play(Machine& machine) {
@@ -200,7 +244,9 @@ void TerminalFrontend::stop_listening() {
 
 uint64_t TerminalFrontend::on_time(Machine& machine) {
   check_signals();
+  tty_.flush();
   read_keys(machine, wait_readable(STDIN_FILENO, std::chrono::nanoseconds::zero()));
+  type_pasted(machine);
   play(machine);
   const auto now = Clock::now();
   if (now - last_draw_ >= (image_shown_ ? kImageRedraw : kCellRedraw)) {
@@ -221,7 +267,10 @@ void TerminalFrontend::sleep_while_ahead(Machine& machine) {
     // A lone Esc is decided when its time is up, even in a long sleep.
     if (const auto decide = keys_.decide_at(); decide && *decide - now < wait)
       wait = std::max(Clock::duration::zero(), *decide - now);
+    // Output waiting for a slow terminal goes on out as it reads.
+    if (tty_.queued() > 0) wait = std::min<Clock::duration>(wait, std::chrono::milliseconds(10));
     const bool readable = wait_readable(STDIN_FILENO, wait);
+    tty_.flush();
     check_signals();
     read_keys(machine, readable);
   }
@@ -245,6 +294,9 @@ std::u32string row_text(const Grid& grid, int row, bool& blank) {
 }  // namespace
 
 void TerminalFrontend::redraw(const Machine& machine) {
+  // Nothing more is queued while the terminal has not read what it was
+  // given: a slow link sees fewer pictures, never a backlog of them.
+  if (tty_.queued() > 0) return;
   const VideoAdapter& video = machine.video();
   // Nothing is done while the screen stays as it is: the adapter's state,
   // and the blink phase where something blinks (text attributes every 16
@@ -253,7 +305,8 @@ void TerminalFrontend::redraw(const Machine& machine) {
   const bool text = standard_text_screen(video);
   const uint64_t phase = video.graphics() ? 0 : text ? frame / kBlinkFrames : frame / kCursorBlinkFrames;
   const auto now_us = static_cast<double>(machine.now_us());
-  if (phase == drawn_phase_ && same_picture(video, drawn_video_) && now_us < row_check_us_) return;
+  const bool message_gone = !message_.empty() && Clock::now() >= message_until_;
+  if (phase == drawn_phase_ && same_picture(video, drawn_video_) && now_us < row_check_us_ && !message_gone) return;
   drawn_phase_ = phase;
   drawn_video_ = video;
   row_check_us_ = 1e300;
@@ -289,6 +342,8 @@ void TerminalFrontend::draw_text(const Machine& machine, const TextView& view, c
   shown_image_.clear();
   CursorPlace cursor;
   Grid cells = place_text(view, layout, size_.columns, size_.rows, cursor);
+  const int below = layout.top + layout.shown_rows + (layout.frame_ends ? 1 : 0);
+  put_message(cells, below < size_.rows ? below : -1);
   tty_.write(painter_.paint(cells, cursor));
   shown_cells_ = std::move(cells);
 }
@@ -296,6 +351,8 @@ void TerminalFrontend::draw_text(const Machine& machine, const TextView& view, c
 void TerminalFrontend::draw_picture(const Machine& machine, const Layout& layout) {
   const bool same = frame_ == pictured_frame_ && layout.picture_columns == pictured_columns_ &&
                     layout.picture_rows == pictured_rows_;
+  const int free_row = layout.picture_row + layout.picture_rows;
+  const int below = layout.picture_columns > 0 && free_row < size_.rows ? free_row : -1;
   const int cell_width = size_.cell_width > 0 ? size_.cell_width : 10;
   const int cell_height = size_.cell_height > 0 ? size_.cell_height : 20;
   // An image needs a canvas chafa can draw; else this one is drawn in symbols.
@@ -320,6 +377,7 @@ void TerminalFrontend::draw_picture(const Machine& machine, const Layout& layout
     Grid cells(size_.columns, size_.rows);
     cells.put_text(0, 0, layout.notice, kNoticeFg, kNoticeBg);
     if (layout.picture_columns > 0) cells.place(pictured_cells_, layout.picture_row, layout.picture_column);
+    put_message(cells, below);
     tty_.write(painter_.paint(cells, CursorPlace{}));
     shown_cells_ = std::move(cells);
     image_shown_ = false;
@@ -328,6 +386,7 @@ void TerminalFrontend::draw_picture(const Machine& machine, const Layout& layout
     // The notice in cells; the image is drawn at its place below it.
     Grid cells(size_.columns, size_.rows);
     cells.put_text(0, 0, layout.notice, kNoticeFg, kNoticeBg);
+    put_message(cells, below);
     if (!image_shown_) painter_.forget();
     std::string out = painter_.paint(cells, CursorPlace{});
     shown_image_ = picture_->image(frame_, layout.picture_columns, layout.picture_rows, cell_width, cell_height);
@@ -338,6 +397,13 @@ void TerminalFrontend::draw_picture(const Machine& machine, const Layout& layout
     tty_.write(out);
     shown_cells_ = std::move(cells);
     image_shown_ = true;
+  } else {
+    // The image stands; only the row below it may have changed.
+    Grid cells(size_.columns, size_.rows);
+    cells.put_text(0, 0, layout.notice, kNoticeFg, kNoticeBg);
+    put_message(cells, below);
+    tty_.write(painter_.paint(cells, CursorPlace{}));
+    shown_cells_ = std::move(cells);
   }
   pictured_frame_ = frame_;
   pictured_columns_ = layout.picture_columns;
@@ -347,9 +413,38 @@ void TerminalFrontend::draw_picture(const Machine& machine, const Layout& layout
 void TerminalFrontend::screenshot(const Machine& machine) {
   const std::string name = command_name(title_);
   try {
-    std::cerr << name << ": screenshot " << write_numbered_screenshot(options_.out_dir, name, machine) << "\n";
+    const std::string path = write_numbered_screenshot(options_.out_dir, name, machine);
+    std::cerr << name << ": screenshot saved: " << path << "\n";
+    say("Screenshot saved: " + path);
   } catch (const std::exception& e) {
-    std::cerr << name << ": " << e.what() << "\n";
+    // The reason, without a program's name that a report may already carry.
+    std::string reason = e.what();
+    if (reason.rfind(name + ": ", 0) == 0) reason.erase(0, name.size() + 2);
+    std::cerr << name << ": screenshot not saved: " << reason << "\n";
+    say("Screenshot not saved: " + reason);
+  }
+}
+
+void TerminalFrontend::say(const std::string& message) {
+  message_ = printable(message);
+  message_until_ = Clock::now() + kMessageTime;
+  drawn_phase_ = ~uint64_t{0};  // drawn at the next look, and again when it goes
+  row_check_us_ = 0;
+}
+
+void TerminalFrontend::put_message(Grid& cells, int row) {
+  const bool showing = !message_.empty() && Clock::now() < message_until_;
+  if (!showing) message_.clear();
+  if (showing && row >= 0) {
+    const std::string text = message_.substr(0, static_cast<size_t>(cells.width()));
+    cells.put_text(row, (cells.width() - static_cast<int>(text.size())) / 2, text, kNoticeFg, kNoticeBg);
+  }
+  // No free row: the terminal's title says it meanwhile.
+  const bool in_title = showing && row < 0;
+  if (in_title != message_in_title_ || (in_title && message_ != shown_title_message_)) {
+    tty_.write("\x1b]2;" + (in_title ? title_ + ": " + message_ : title_) + "\x07");
+    message_in_title_ = in_title;
+    shown_title_message_ = in_title ? message_ : std::string();
   }
 }
 
@@ -358,9 +453,16 @@ void TerminalFrontend::at_end(Machine& machine, const RunEnd& end) {
     stop_listening();
     return;
   }
-  redraw(machine);
+  // Stopped from outside (Ctrl+C, a signal), the run ends at once, whatever
+  // a slow terminal still has to read; at its own end the last screen is
+  // drawn whole.
+  const bool stopped = end.exit_status >= 128;
+  if (!stopped && tty_.drain(std::chrono::seconds(10))) {
+    redraw(machine);
+    tty_.drain(std::chrono::seconds(10));
+  }
   // The program's last tones, unless it was stopped from outside.
-  if (sound_ && listened_ != nullptr && end.exit_status < 128) {
+  if (sound_ && listened_ != nullptr && !stopped) {
     const uint64_t last_end = machine.speaker().busy_until();
     const double left_us = std::max(0.0, static_cast<double>(last_end) - static_cast<double>(machine.now_us()));
     const auto give_up = Clock::now() + std::chrono::milliseconds(500) +
@@ -374,8 +476,8 @@ void TerminalFrontend::at_end(Machine& machine, const RunEnd& end) {
   tty_.leave();
   signals::uninstall();
   // The last screen stays in the terminal, and the shell's prompt comes below it.
-  std::string out = grid_lines(trimmed(shown_cells_));
-  if (image_shown_ && !shown_image_.empty()) out += shown_image_ + "\r\n";
+  std::string out = grid_lines(trimmed(shown_cells_), colours_);
+  if (image_shown_ && !shown_image_.empty() && !stopped) out += shown_image_ + "\r\n";
   tty_.write(out);
   if (!graphics_notice_.empty()) std::cerr << command_name(title_) << ": " << graphics_notice_ << "\n";
   stderr_.release();

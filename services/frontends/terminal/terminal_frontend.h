@@ -38,6 +38,10 @@ class Bell final : public ToneListener {
   Clock::time_point last_ring_{};
 };
 
+// Whether the speaker plays on this computer's audio device (else the
+// terminal's bell), for --terminal-sound: auto is the device except over SSH.
+bool play_on_this_computer(const std::string& option);
+
 class TerminalFrontend : public Frontend {
  public:
   TerminalFrontend(const Options& options, const std::string& title);
@@ -52,6 +56,8 @@ class TerminalFrontend : public Frontend {
   void ask_terminal();
   void check_signals();
   void read_keys(Machine& machine, bool readable);
+  void type(Machine& machine, const KeyAction& action);
+  void type_pasted(Machine& machine);
   void sleep_while_ahead(Machine& machine);
   void play(Machine& machine);
   void stop_listening();
@@ -59,6 +65,11 @@ class TerminalFrontend : public Frontend {
   void draw_text(const Machine& machine, const TextView& view, const Layout& layout);
   void draw_picture(const Machine& machine, const Layout& layout);
   void screenshot(const Machine& machine);
+  // The line a screenshot leaves (saved, or why not) for a few seconds, on
+  // the free row `row` of `cells` when there is one (-1: none), else in the
+  // terminal's title.
+  void say(const std::string& message);
+  void put_message(Grid& cells, int row);
   void forget_shown();
 
   Options options_;
@@ -68,6 +79,7 @@ class TerminalFrontend : public Frontend {
   KeyReader keys_;
   std::string graphics_notice_;
   std::unique_ptr<Picture> picture_;
+  ColourDepth colours_ = ColourDepth::direct;
   Painter painter_;
   Pacer pacer_;
   TerminalSize size_;
@@ -91,6 +103,15 @@ class TerminalFrontend : public Frontend {
   Grid pictured_cells_;
   int pictured_columns_ = -1;
   int pictured_rows_ = -1;
+
+  std::string message_;
+  Clock::time_point message_until_{};
+  bool message_in_title_ = false;
+  std::string shown_title_message_;
+
+  // Keys pasted (or read in a burst) and not yet typed, and when the next may be.
+  std::deque<KeyCode> pasted_;
+  uint64_t next_paste_us_ = 0;
 
   // The speaker: through the host's audio where a device opens, else the bell.
   Machine* listened_ = nullptr;

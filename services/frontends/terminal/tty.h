@@ -3,6 +3,7 @@
 
 #include <termios.h>
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -27,17 +28,33 @@ class Tty {
   const std::string& restore_sequence() const { return restore_; }
   void set_restore_sequence(std::string sequence) { restore_ = std::move(sequence); }
 
-  void write(std::string_view bytes) const;
+  // Output never blocks the run: what the terminal cannot take yet waits
+  // here, in order, and goes out as it reads (flush). A slow link (SSH at a
+  // few hundred kB/s) so never holds up the keys, Ctrl+C above all.
+  void write(std::string_view bytes);
+  void flush();
+  // Bytes written and not yet taken by the terminal's side.
+  size_t queued() const { return queue_.size(); }
+  // Waits at most `limit` for the queue to go out; whether it has.
+  bool drain(std::chrono::milliseconds limit);
   // Raw modes and the alternate screen again, after a stop and continue.
   void take_back();
   // Columns and rows, and the cell's pixels where the terminal tells them (else 0).
   TerminalSize size() const;
-  // The normal screen and the modes as they were; idempotent.
+  // The normal screen and the modes as they were; idempotent. What is still
+  // queued is dropped (a string cut short is ended first, so the restoring
+  // sequences are not read as part of an image).
   void leave();
   bool active() const { return active_; }
 
  private:
+  // Writes in the order given, blocking (the sequences that give the
+  // terminal back).
+  void write_now(std::string_view bytes) const;
+
   int fd_;
+  int out_fd_ = -1;  // the same terminal opened anew without blocking; fd_ where that fails
+  std::string queue_;
   termios saved_{};
   termios raw_{};
   std::string restore_;
