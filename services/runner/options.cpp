@@ -67,7 +67,7 @@ Options parse_options(const std::string& program_name, int argc, const char* con
   Options o;
   const std::string lower = command_name(program_name);
   CLI::App app{program_name + " on an emulated PC with a colour graphics adapter", lower};
-  app.set_version_flag("--version", "1.0");
+  app.set_version_flag("--version", kProgramsVersion);
   const std::map<std::string, FrontendKind> kinds = {{"auto", FrontendKind::automatic},
                                                      {"window", FrontendKind::window},
                                                      {"terminal", FrontendKind::terminal},
@@ -108,6 +108,9 @@ Options parse_options(const std::string& program_name, int argc, const char* con
   app.add_option("--record-fps", o.record_fps, "video frames a second: full (59.92) or half (29.96)")
       ->check(CLI::IsMember({"full", "half"}))
       ->type_name("RATE");
+  app.add_option("--record-keys", o.record_keys,
+                 "write the run's keys as a key script that replays it exactly (--keys FILE)")
+      ->type_name("FILE");
   // Every option can be set in the settings file too (`speed = 2`,
   // `mute = true`); the command line wins. A missing default file is no
   // fault, a missing file named with --config is, and so is a setting that
@@ -126,7 +129,7 @@ Options parse_options(const std::string& program_name, int argc, const char* con
   } catch (const CLI::CallForHelp&) {
     throw OptionsExit{0, app.help()};
   } catch (const CLI::CallForVersion&) {
-    throw OptionsExit{0, lower + " 1.0\n"};
+    throw OptionsExit{0, lower + " " + kProgramsVersion + "\n"};
   } catch (const CLI::ParseError& e) {
     throw OptionsExit{2, lower + ": " + e.what() + "\n"};
   }

@@ -6,6 +6,9 @@
 
 namespace cga {
 
+// The programs' version, for --version and the header of recorded keys.
+inline constexpr const char* kProgramsVersion = "1.0";
+
 enum class FrontendKind { automatic, window, terminal, headless, browser };
 
 struct Options {
@@ -27,10 +30,12 @@ struct Options {
   std::string record;
   std::string record_shape = "frame";  // frame|4:3
   std::string record_fps = "full";     // full|half
+  std::string record_keys;             // the run's keys as a key script that replays it
 
   bool any_dump() const {
     return !dump_text.empty() || !dump_memory.empty() || !dump_state.empty() || !screenshot.empty() ||
-           !tones.empty() || !wav.empty() || !record.empty();
+           !tones.empty() || !wav.empty() || !record.empty() ||
+           !record_keys.empty();
   }
 };
 
