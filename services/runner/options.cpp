@@ -79,7 +79,7 @@ Options parse_options(const std::string& program_name, int argc, const char* con
   app.add_option("--keys", o.keys_file, "key script to play")->check(CLI::ExistingFile);
   app.add_option("--speed", o.speed, "machine time per wall time in the window and the terminal")
       ->check(kSpeedRange);
-  app.add_option("--run-for", o.run_for, "stop after this many seconds of machine time (headless: 600)")
+  app.add_option("--run-for", o.run_for, "stop after this many seconds of machine time (headless: 600 past the key script's last at)")
       ->check(kAboveZero);
   app.add_option("--out", o.out_dir, "folder for snapshots and screenshots")
       ->check(CLI::ExistingDirectory);

@@ -183,7 +183,9 @@ int run_program(const Program& program, int argc, char** argv) {
   for (size_t i = 0; i < tries.size() && !frontend; ++i) {
     kind = tries[i];
     if (options.frontend == FrontendKind::automatic && !worth_trying(kind)) continue;
-    if (kind == FrontendKind::headless && !options.run_for) options.run_for = kHeadlessRunFor;
+    // Counted from the script's last `at`: recorded keys of a long run reach
+    // their own stop.
+    if (kind == FrontendKind::headless && !options.run_for) options.run_for = kHeadlessRunFor + last_at_seconds(script);
     try {
       frontend = make_frontend(kind, options, program.name);
     } catch (const std::exception& e) {

@@ -171,6 +171,13 @@ std::vector<ScriptCommand> parse_script(const std::string& text, const std::stri
   return commands;
 }
 
+double last_at_seconds(const std::vector<ScriptCommand>& script) {
+  uint64_t last = 0;
+  for (const ScriptCommand& command : script)
+    if (command.kind == ScriptCommand::Kind::at) last = std::max(last, command.at_us);
+  return static_cast<double>(last) / 1e6;
+}
+
 std::vector<ScriptCommand> load_script(const std::string& path) {
   const std::string name = printable(path);
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -40,6 +40,8 @@ class ScriptError : public std::runtime_error {
 // Parses a script; `source` names it in messages ("keys.txt:3: ...").
 std::vector<ScriptCommand> parse_script(const std::string& text, const std::string& source);
 std::vector<ScriptCommand> load_script(const std::string& path);
+// The latest moment that an `at` of the script names, in seconds (0 without one).
+double last_at_seconds(const std::vector<ScriptCommand>& script);
 
 // The key codes of a key name of the script ("a", "SPACE", "F1", "ALT-X").
 // Returns false for an unknown name.

@@ -181,6 +181,27 @@ TEST(Replay, TheHeaderNamesTheOptionsThatChangeARun) {
   EXPECT_TRUE(std::regex_match(commands_of(recorded), std::regex("at 2\\.50[0-9]{4}\nstop\n"))) << recorded;
 }
 
+// Headless, with no --run-for, a run stops 600 seconds past the script's
+// last `at`: the keys of a run longer than that reach their own stop.
+TEST(Replay, TheHeadlessLimitCountsFromTheLastAt) {
+  const struct {
+    const char* script;
+    int status;
+    double from, to;  // the machine time it ends at
+  } cases[] = {
+      {"at 1234.5\nstop\n", kExitRunFor, 1234.5, 1234.52},
+      {"at 10\nkey a\n", kExitRunFor, 610.0, 610.02},
+      {"wait 5\nkey a\n", kExitRunFor, 600.0, 600.02},
+      {"at 2000\nat 700\nkey a\n", kExitRunFor, 2600.0, 2600.02},
+  };
+  for (const auto& c : cases) {
+    const auto r = test::run(glyphex::program, c.script);
+    EXPECT_EQ(r.status, c.status) << c.script << r.err;
+    const double at = r.state.at("machine_time").get<double>();
+    EXPECT_TRUE(at >= c.from && at < c.to) << c.script << " ended at " << at;
+  }
+}
+
 TEST(Replay, AFileThatCannotBeMadeIsRefusedBeforeTheRun) {
   const std::string folder = test::fresh_folder();
   const auto r = test::run(glyphex::program, "wait 1\n", {"--record-keys", folder + "/no/such/folder/run.keys"});
