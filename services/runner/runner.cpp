@@ -206,6 +206,7 @@ int run_program(const Program& program, int argc, char** argv) {
   session.set_recorder(recorder.get());
 #endif
   if (key_recorder) machine.add_key_listener(key_recorder.get());
+  if (KeyListener* listener = frontend->key_listener()) machine.add_key_listener(listener);
   std::optional<RunStopped> stopped;
   machine.set_host(&session);
 

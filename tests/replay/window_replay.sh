@@ -151,5 +151,41 @@ start_window tumbrix signal && {
   grep -q '^# stopped by signal 15 (SIGTERM) at ' "$work/signal.keys" || fail "signal: no stop in the keys"
 }
 
+# --- the window's key for recording keys: started after some keys (which
+# it holds too), stopped, started again and ended with the program
+mkdir -p "$work/shots"
+start_window glyphex key --exit-at-end --out "$work/shots" && {
+  xdotool type --delay 110 "1"; xdotool key Return; sleep 1.2
+  xdotool key b; sleep 0.37
+  xdotool key ctrl+shift+k; sleep 0.6
+  xdotool key F2; sleep 0.53; xdotool key Escape; sleep 1.1
+  xdotool key ctrl+shift+k; sleep 0.4
+  xdotool type --delay 90 "2"; xdotool key Return; sleep 1.3
+  xdotool key ctrl+shift+k; sleep 0.3
+  xdotool type --delay 150 "65"; xdotool key Return; sleep 0.8
+  xdotool type "0"; xdotool key Return; sleep 1.2
+  xdotool type "3"; xdotool key Return
+  wait_end key
+  first=$work/shots/glyphex-001.keys
+  second=$work/shots/glyphex-002.keys
+  grep -qx "glyphex: Recording keys into $first" "$work/key.err" || fail "key: no message of the start: $(cat "$work/key.err")"
+  grep -qx "glyphex: Keys saved: $first" "$work/key.err" || fail "key: no message of the stop"
+  grep -qx "glyphex: Keys saved: $second" "$work/key.err" || fail "key: the second is not saved at the end"
+  # The first holds the keys from the run's start to its stop.
+  [ "$(grep -v '^#' "$first" | grep '^key' | head -3 | tr '\n' ,)" = "key 1,key ENTER,key b," ] ||
+    fail "key: the keys before the start are not in it: $(cat "$first")"
+  grep -q '^# the recording key stopped it at ' "$first" || fail "key: the first does not end at its stop"
+  grep -qx 'key F2' "$first" || fail "key: the keys while recording are not in it"
+  grep -qx 'key 2' "$first" && fail "key: the keys after the stop are in it"
+  "$bin/glyphex" --frontend headless --keys "$first" --record-keys "$work/first-again.keys" >/dev/null 2>&1
+  [ $? = 3 ] || fail "key: the first does not replay to its stop"
+  cmp -s <(grep -v '^#' "$first") <(grep -v '^#' "$work/first-again.keys") || fail "key: the first replays to other moments"
+  # The second, ended with the program, replays to the window's every dump.
+  cmp -s <(grep -v '^#' "$second") <(grep -v '^#' "$work/key.keys") ||
+    fail "key: the second does not hold the keys that --record-keys holds"
+  cp "$second" "$work/key.keys"
+  check_replay glyphex key 0
+}
+
 [ "$failures" = 0 ] && echo "window replays: all passed"
 exit $((failures > 0))

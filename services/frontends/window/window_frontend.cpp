@@ -21,6 +21,7 @@
 #include "frontends/window/event_watch.h"
 #include "frontends/window/host_controls.h"
 #include "frontends/window/keys.h"
+#include "frontends/window/keys_key.h"
 #include "frontends/window/layout.h"
 #include "frontends/window/overlay.h"
 #include "frontends/window/picture.h"
@@ -191,6 +192,7 @@ class WindowFrontend final : public Frontend {
   void at_end(Machine& machine, const RunEnd& end) override {
     // A recording of the key's ends with the program, whatever ended it.
     if (recording_.running()) std::cerr << name_ << ": " << recording_.finish(machine) << "\n";
+    if (keys_key_.running()) std::cerr << name_ << ": " << keys_key_.finish(machine, end) << "\n";
     if (!clock_.started) anchor(machine.now_us());
     if (sound_) listen(machine);
     // Stopped from outside (closed, a signal, --run-for): nothing more to show.
@@ -297,6 +299,7 @@ class WindowFrontend final : public Frontend {
         refresh_overlay();
         break;
       case HostAction::record: record(machine); break;
+      case HostAction::record_keys: record_keys(machine); break;
     }
     apply_controls(machine);
   }
@@ -472,6 +475,20 @@ class WindowFrontend final : public Frontend {
     say(message);
   }
 
+  // Ctrl+Shift+K: the run's keys, from its start, into the screenshots' folder.
+  void record_keys(const Machine& machine) {
+    std::string message;
+    try {
+      message = keys_key_.toggle(machine, screenshot_folder(options_.out_dir, options_.out_dir_given));
+    } catch (const std::exception& e) {
+      message = e.what();
+    }
+    std::cerr << name_ << ": " << message << "\n";
+    say(message);
+  }
+
+  KeyListener* key_listener() override { return &keys_key_; }
+
   // The picture as the window shows it, at least 1408 x 1152, never the overlay.
   void screenshot(const Machine& machine) {
     try {
@@ -547,6 +564,7 @@ class WindowFrontend final : public Frontend {
   HostControls controls_;
   Overlay overlay_;
   RecordingKey recording_{"", ""};
+  KeysKey keys_key_{name_, title_};
   bool unbounded_was_ = false;
   bool sound_tried_ = false;
   SDL_Scancode fast_forward_key_ = SDL_SCANCODE_UNKNOWN;
