@@ -118,6 +118,16 @@ start_window tumbrix game --exit-at-end && {
   check_replay tumbrix game 0
   grep -q '^# the program ended at ' "$work/game.keys" || fail "game: no end in the keys"
   grep -qx 'key x' "$work/game.keys" || fail "game: the paste is not in the keys"
+  # Recorded later, headless, at every shape: the same file every time.
+  for record in frame.gif 4x3.gif frame.mp4 4x3.webm; do
+    shape=frame
+    [ "${record%%.*}" = 4x3 ] && shape=4:3
+    for n in 1 2; do
+      "$bin/tumbrix" --frontend headless --keys "$work/game.keys" --record "$work/$n-$record" --record-shape "$shape" \
+        >/dev/null 2>&1 || fail "game: --record $record failed"
+    done
+    [ -s "$work/1-$record" ] && cmp -s "$work/1-$record" "$work/2-$record" || fail "game: $record is not the same twice"
+  done
   kill "$clip" 2>/dev/null; clip=
 }
 
