@@ -58,15 +58,20 @@ void KeyRecorder::finish(const KeysEnd& end) {
   file_.commit();
 }
 
-std::unique_ptr<KeyRecorder> open_key_recorder(const Options& options, const std::string& program) {
-  if (options.record_keys.empty()) return nullptr;
+std::string run_options_words(const Options& options) {
   // What the machine is given beyond the keys: the --keys script (its keys
   // are in the recording too) and --run-for. Speed, the front-end and the
   // outputs pace or show the run and change nothing in it.
   std::ostringstream words;
   if (!options.keys_file.empty()) words << "--keys " << printable(options.keys_file);
   if (options.run_for) words << (words.tellp() > 0 ? " " : "") << "--run-for " << *options.run_for;
-  return std::make_unique<KeyRecorder>(options.record_keys, key_script_header(program, kProgramsVersion, words.str()));
+  return words.str();
+}
+
+std::unique_ptr<KeyRecorder> open_key_recorder(const Options& options, const std::string& program) {
+  if (options.record_keys.empty()) return nullptr;
+  return std::make_unique<KeyRecorder>(options.record_keys,
+                                       key_script_header(program, kProgramsVersion, run_options_words(options)));
 }
 
 KeysEnd keys_end(uint64_t us, const RunStopped* stop) {

@@ -62,6 +62,9 @@ class KeyRecorder : public KeyListener {
   std::optional<OutputError> failed_;
 };
 
+// The options of a run that change what the machine is given, as the
+// header names them ("--keys demo.keys --run-for 30").
+std::string run_options_words(const Options& options);
 // The runner's --record-keys: none when not asked for; opened before the
 // run, so that a file that cannot be made is refused before anything runs
 // (throws OutputError).
