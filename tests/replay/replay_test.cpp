@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <regex>
+
+#include <unistd.h>
 #include <sstream>
 
 #include "glyphex/glyphex.h"
@@ -173,8 +175,12 @@ TEST(Replay, AScriptKeyEntersAtItsMoment) {
 
 TEST(Replay, TheHeaderNamesTheOptionsThatChangeARun) {
   const std::string keys = test::fresh_folder() + "/run.keys";
-  test::run(glyphex::program, "wait 1\n", {"--run-for", "2.5", "--record-keys", keys});
+  // Pace and outputs change nothing in the run: the header leaves them out.
+  test::run(glyphex::program, "wait 1\n", {"--run-for", "2.5", "--speed", "3", "--mute", "--record-keys", keys});
   const std::string recorded = test::read_file(keys);
+  EXPECT_EQ(recorded.find("--speed"), std::string::npos) << recorded;
+  EXPECT_EQ(recorded.find("--mute"), std::string::npos) << recorded;
+  EXPECT_EQ(recorded.find("--dump"), std::string::npos) << recorded;
   EXPECT_NE(recorded.find("\n# run with: --keys "), std::string::npos) << recorded;
   EXPECT_NE(recorded.find(" --run-for 2.5\n"), std::string::npos) << recorded;
   // Stopped at the first moment from 2.5 seconds on, and no key before.
@@ -200,6 +206,17 @@ TEST(Replay, TheHeadlessLimitCountsFromTheLastAt) {
     const double at = r.state.at("machine_time").get<double>();
     EXPECT_TRUE(at >= c.from && at < c.to) << c.script << " ended at " << at;
   }
+}
+
+// A write that fails as the run goes (a full disk) does not stop the run:
+// it goes on to its end, its dumps are written, and it fails with the reason.
+TEST(Replay, AWriteThatFailsEndsTheRunAsAFailureNotInTheMiddle) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  const auto r = test::run(glyphex::program, kGlyphexMenu + "type \"3\"\nkey ENTER\n", {"--record-keys", "/dev/full"});
+  EXPECT_EQ(r.status, kExitFailed) << r.err;
+  EXPECT_EQ(r.state.at("ended"), true);
+  EXPECT_NE(r.err.find("/dev/full"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
 }
 
 TEST(Replay, AFileThatCannotBeMadeIsRefusedBeforeTheRun) {
