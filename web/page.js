@@ -41,6 +41,7 @@ function cgaStart(factory) {
   let syncing = false;
   let syncedSignature = null;
   let syncAgain = false;
+  const endWaiters = [];  // resolved when the run ends
 
   const page = {
     name,
@@ -151,6 +152,35 @@ function cgaStart(factory) {
       this.result = { status: statusCode, report };
       status(statusCode === 0 ? 'ended' : report ? `failed: ${report}` : `stopped (${statusCode})`);
       $('again').hidden = false;
+      for (const resolve of endWaiters.splice(0)) resolve();
+    },
+    // The run's keys so far as a key script: replayed natively with --keys,
+    // it gives this run (stopped where the page stands, if still going).
+    keysScript() {
+      if (!this.frontend) return '';
+      // Called directly: ccall, while the program sleeps (ASYNCIFY), takes
+      // the call for one that slept and gives a promise, not the text.
+      const module = this.module;
+      const title = document.body.dataset.title;
+      const size = module.lengthBytesUTF8(title) + 1;
+      const name = module._malloc(size);
+      module.stringToUTF8(title, name, size);
+      try {
+        return module.UTF8ToString(module._cga_browser_keys(this.frontend, name));
+      } finally {
+        module._free(name);
+      }
+    },
+    replaying: null,  // the name of the key script this run replays
+    // Ends the run going, if any, and starts one that plays `script`.
+    async replay(script, fileName) {
+      if (this.frontend && this.result === null) {
+        const ended = new Promise((resolve) => endWaiters.push(resolve));
+        this.module.ccall('cga_browser_stop', null, ['number'], [this.frontend]);
+        await ended;
+      }
+      if (this.frontend) this.module.ccall('cga_browser_dismiss', null, ['number'], [this.frontend]);
+      await run({ script, fileName });
     },
   };
   window.cgaPage = page;
@@ -268,6 +298,25 @@ function cgaStart(factory) {
       message(`no ${files[name]} yet: the program writes it`);
     }
   });
+  $('keys').addEventListener('click', () => {
+    save(new Blob([page.keysScript()], { type: 'text/plain' }), `${name}-${stamp()}.keys`);
+  });
+  // A key script to replay: chosen, or dropped anywhere on the page.
+  function replayFile(file) {
+    if (!file) return;
+    file.text().then((script) => page.replay(script, file.name),
+      (error) => message(`cannot read ${file.name}: ${error}`));
+  }
+  $('replay').addEventListener('click', () => $('replay-file').click());
+  $('replay-file').addEventListener('change', (event) => {
+    replayFile(event.target.files[0]);
+    event.target.value = '';
+  });
+  document.addEventListener('dragover', (event) => event.preventDefault());
+  document.addEventListener('drop', (event) => {
+    event.preventDefault();
+    replayFile(event.dataTransfer && event.dataTransfer.files[0]);
+  });
   $('again').addEventListener('click', () => {
     if (page.frontend) page.module.ccall('cga_browser_dismiss', null, ['number'], [page.frontend]);
     run();
@@ -339,8 +388,10 @@ function cgaStart(factory) {
       });
     });
   }
-  async function run() {
+  // `replay`: a key script ({script, fileName}) that the run plays.
+  async function run(replay = null) {
     $('again').hidden = true;
+    page.replaying = replay ? replay.fileName : null;
     page.result = null;
     page.tones = [];
     page.frontend = 0;
@@ -357,6 +408,12 @@ function cgaStart(factory) {
     layout();
     const args = [];
     if (params.has('speed')) args.push('--speed', params.get('speed'));
+    if (replay) {
+      // The script stays out of the kept files: the machine's memory only.
+      module.FS.writeFile('/tmp/replay.keys', replay.script);
+      args.push('--keys', '/tmp/replay.keys');
+      message(`replaying ${replay.fileName}`);
+    }
     module.callMain(args);
   }
   layout();

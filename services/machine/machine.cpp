@@ -63,7 +63,12 @@ void Machine::port_out(uint16_t port, uint8_t value) {
 }
 
 void Machine::press_key(KeyCode key) {
+  for (KeyListener* listener : key_listeners_) listener->on_key(now_us_, key);
   if (keyboard_.press(key) == Keyboard::Arrival::dropped_full) full_buffer_beep();
+}
+
+void Machine::remove_key_listener(KeyListener* listener) {
+  std::erase(key_listeners_, listener);
 }
 
 void Machine::full_buffer_beep() {

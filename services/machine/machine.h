@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "machine/keyboard.h"
 #include "machine/speaker.h"
@@ -23,6 +24,15 @@ class Host {
  public:
   virtual ~Host() = default;
   virtual uint64_t on_time(Machine& machine) = 0;
+};
+
+// Hears every keystroke as it enters the keyboard, at its machine moment:
+// the one place where every front-end's keys and the script's keys meet, so
+// that what it hears is the whole input of the run.
+class KeyListener {
+ public:
+  virtual ~KeyListener() = default;
+  virtual void on_key(uint64_t us, KeyCode key) = 0;
 };
 
 class Machine {
@@ -80,6 +90,9 @@ class Machine {
 
   // A keystroke from the keyboard, as INT 9 would store it.
   void press_key(KeyCode key);
+  // A listener hears every key pressed from now on, until it is removed.
+  void add_key_listener(KeyListener* listener) { key_listeners_.push_back(listener); }
+  void remove_key_listener(KeyListener* listener);
 
  private:
   void advance_telling(uint64_t us);
@@ -91,6 +104,7 @@ class Machine {
   Keyboard keyboard_;
   Speaker speaker_;
   uint8_t pic_mask_ = 0;
+  std::vector<KeyListener*> key_listeners_;
   uint64_t now_us_ = 0;
   Host* host_ = nullptr;
   uint64_t wake_us_ = kNever;       // when the host or the watch is next due; never while the host is told

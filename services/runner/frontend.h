@@ -43,6 +43,9 @@ class Frontend {
   // The program has ended (by itself, by a failing service or by a stop):
   // show its last screen and play out its last tones as the front-end does.
   virtual void at_end(Machine& machine, const RunEnd& end) { (void)machine; (void)end; }
+  // A front-end that keeps the run's keys itself (the window's key for
+  // recording them) hears every key from the first moment through this.
+  virtual KeyListener* key_listener() { return nullptr; }
 };
 
 // Front-end factories, each defined where its front-end is built. A factory

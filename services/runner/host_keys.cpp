@@ -21,6 +21,7 @@ constexpr std::array kHostKeys = {
     HostKey{"F12", HostAction::screenshot, "save a screenshot as seen (4:3)"},
     HostKey{"Ctrl+Shift+H", HostAction::help, "show or hide this list"},
     HostKey{"Ctrl+Shift+R", HostAction::record, "start or stop a recording (MP4, beside the screenshots)"},
+    HostKey{"Ctrl+Shift+K", HostAction::record_keys, "start or stop recording the keys (a key script, beside the screenshots)"},
 };
 
 }  // namespace

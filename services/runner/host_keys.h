@@ -26,6 +26,7 @@ enum class HostAction {
   screenshot,
   help,          // the overlay that lists these keys
   record,        // start or stop a recording of the run
+  record_keys,   // start or stop recording the run's keys, as a key script that replays it
 };
 
 struct HostKey {

@@ -1,6 +1,7 @@
 // The key names of the script.
 #include <cctype>
 #include <map>
+#include <string>
 
 #include "machine/pc_keys.h"
 #include "runner/script.h"
@@ -49,6 +50,17 @@ bool key_by_name(const std::string& name, KeyCode& out) {
   if (it == keys.end()) return false;
   out = it->second;
   return true;
+}
+
+std::string key_words(KeyCode key) {
+  // A printable character is its own name when the key is the one that
+  // types it; the same character with another scan code (the keypad's) is
+  // not, and is written as codes.
+  if (key.character >= 33 && key.character <= 126 && pc_keys::for_character(key.character) == key)
+    return std::string(1, static_cast<char>(key.character));
+  for (const auto& [name, code] : named_keys())
+    if (code == key) return name;
+  return "code " + std::to_string(key.character) + " " + std::to_string(key.scan);
 }
 
 }  // namespace cga

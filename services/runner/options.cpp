@@ -67,7 +67,7 @@ Options parse_options(const std::string& program_name, int argc, const char* con
   Options o;
   const std::string lower = command_name(program_name);
   CLI::App app{program_name + " on an emulated PC with a colour graphics adapter", lower};
-  app.set_version_flag("--version", "1.0");
+  app.set_version_flag("--version", kProgramsVersion);
   const std::map<std::string, FrontendKind> kinds = {{"auto", FrontendKind::automatic},
                                                      {"window", FrontendKind::window},
                                                      {"terminal", FrontendKind::terminal},
@@ -79,7 +79,7 @@ Options parse_options(const std::string& program_name, int argc, const char* con
   app.add_option("--keys", o.keys_file, "key script to play")->check(CLI::ExistingFile);
   app.add_option("--speed", o.speed, "machine time per wall time in the window and the terminal")
       ->check(kSpeedRange);
-  app.add_option("--run-for", o.run_for, "stop after this many seconds of machine time (headless: 600)")
+  app.add_option("--run-for", o.run_for, "stop after this many seconds of machine time (headless: 600 past the key script's last at)")
       ->check(kAboveZero);
   app.add_option("--out", o.out_dir, "folder for snapshots and screenshots")
       ->check(CLI::ExistingDirectory);
@@ -114,6 +114,9 @@ Options parse_options(const std::string& program_name, int argc, const char* con
   app.add_option("--record-fps", o.record_fps, "video frames a second: full (59.92) or half (29.96)")
       ->check(CLI::IsMember({"full", "half"}))
       ->type_name("RATE");
+  app.add_option("--record-keys", o.record_keys,
+                 "write the run's keys as a key script that replays it exactly (--keys FILE)")
+      ->type_name("FILE");
   // Every option can be set in the settings file too (`speed = 2`,
   // `mute = true`); the command line wins. A missing default file is no
   // fault, a missing file named with --config is, and so is a setting that
@@ -132,7 +135,7 @@ Options parse_options(const std::string& program_name, int argc, const char* con
   } catch (const CLI::CallForHelp&) {
     throw OptionsExit{0, app.help()};
   } catch (const CLI::CallForVersion&) {
-    throw OptionsExit{0, lower + " 1.0\n"};
+    throw OptionsExit{0, lower + " " + kProgramsVersion + "\n"};
   } catch (const CLI::ParseError& e) {
     throw OptionsExit{2, lower + ": " + e.what() + "\n"};
   }

@@ -6,6 +6,9 @@
 
 namespace cga {
 
+// The programs' version, for --version and the header of recorded keys.
+inline constexpr const char* kProgramsVersion = "1.0";
+
 enum class FrontendKind { automatic, window, terminal, headless, browser };
 
 struct Options {
@@ -29,10 +32,12 @@ struct Options {
   std::string record;
   std::string record_shape;           // frame|4:3, or empty: 4:3 for a GIF, the frame for a video
   std::string record_fps = "full";     // full|half
+  std::string record_keys;             // the run's keys as a key script that replays it
 
   bool any_dump() const {
     return !dump_text.empty() || !dump_memory.empty() || !dump_state.empty() || !screenshot.empty() ||
-           !tones.empty() || !wav.empty() || !record.empty();
+           !tones.empty() || !wav.empty() || !record.empty() ||
+           !record_keys.empty();
   }
 };
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 
 #include "output/printable.h"
 #ifdef CGA_HAVE_RECORDING
@@ -12,6 +13,7 @@
 #endif
 #include "runner/dumps.h"
 #include "runner/frontend.h"
+#include "runner/key_recorder.h"
 #include "runner/options.h"
 #include "runner/session.h"
 #include "runner/tone_files.h"
@@ -163,13 +165,23 @@ int run_program(const Program& program, int argc, char** argv) {
     }
   }
 
+  std::unique_ptr<KeyRecorder> key_recorder;
+  try {
+    key_recorder = open_key_recorder(options, program.name);
+  } catch (const std::exception& e) {
+    std::cerr << lower << ": " << printable(e.what()) << "\n";
+    return kExitFailed;
+  }
+
   FrontendKind kind = FrontendKind::headless;
   std::unique_ptr<Frontend> frontend;
   const std::vector<FrontendKind> tries = candidates(options.frontend);
   for (size_t i = 0; i < tries.size() && !frontend; ++i) {
     kind = tries[i];
     if (options.frontend == FrontendKind::automatic && !worth_trying(kind)) continue;
-    if (kind == FrontendKind::headless && !options.run_for) options.run_for = kHeadlessRunFor;
+    // Counted from the script's last `at`: recorded keys of a long run reach
+    // their own stop.
+    if (kind == FrontendKind::headless && !options.run_for) options.run_for = kHeadlessRunFor + last_at_seconds(script);
     try {
       frontend = make_frontend(kind, options, program.name);
     } catch (const std::exception& e) {
@@ -189,6 +201,9 @@ int run_program(const Program& program, int argc, char** argv) {
   std::unique_ptr<recording::Recorder> recorder = start_recording(options, kind, machine, record_report);
   session.set_recorder(recorder.get());
 #endif
+  if (key_recorder) machine.add_key_listener(key_recorder.get());
+  if (KeyListener* listener = frontend->key_listener()) machine.add_key_listener(listener);
+  std::optional<RunStopped> stopped;
   machine.set_host(&session);
 
   int status = kExitEnded;
@@ -207,6 +222,7 @@ int run_program(const Program& program, int argc, char** argv) {
     session.status().report = e.what();
     runtime.show_report(e.what());
   } catch (const RunStopped& stop) {
+    stopped = stop;
     status = stop.reason == RunStopped::Reason::run_for ? kExitRunFor
              : stop.reason == RunStopped::Reason::closed ? kExitClosed
                                                          : 128 + stop.signal_number;
@@ -219,6 +235,15 @@ int run_program(const Program& program, int argc, char** argv) {
     runtime.show_report(end.report);
   }
   machine.set_host(nullptr);
+  std::string keys_report;
+  if (key_recorder) {
+    machine.remove_key_listener(key_recorder.get());
+    try {
+      key_recorder->finish(keys_end(machine.now_us(), stopped ? &*stopped : nullptr));
+    } catch (const std::exception& e) {
+      keys_report = e.what();
+    }
+  }
 #ifdef CGA_HAVE_RECORDING
   session.set_recorder(nullptr);
   if (recorder) {
@@ -246,6 +271,10 @@ int run_program(const Program& program, int argc, char** argv) {
   }
   if (!write_dumps(options, machine, runtime, session.status(), tone_files, lower)) status = kExitFailed;
   if (kind == FrontendKind::headless && !options.any_dump()) std::cout << screen_text(machine);
+  if (!keys_report.empty()) {
+    std::cerr << lower << ": " << printable(keys_report) << "\n";
+    status = kExitFailed;
+  }
   if (!record_report.empty()) {
     // A recording that was asked for and not written fails the run, whatever ended it.
     std::cerr << lower << ": " << printable(record_report) << "\n";

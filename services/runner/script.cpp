@@ -61,6 +61,23 @@ int byte_number(const std::string& word, const std::string& where) {
   return value;
 }
 
+// Seconds written in decimal with at most six decimals, read exactly: no
+// trip through a binary fraction, so every microsecond written comes back.
+bool exact_microseconds(const std::string& text, uint64_t& us) {
+  const size_t dot = text.find('.');
+  const std::string whole = text.substr(0, dot);
+  const std::string fraction = dot == std::string::npos ? std::string() : text.substr(dot + 1);
+  if (whole.empty() && fraction.empty()) return false;
+  if (dot != std::string::npos && fraction.empty()) return false;
+  if (whole.size() > 9 || fraction.size() > 6) return false;
+  if ((text.find_first_not_of("0123456789.") != std::string::npos) || fraction.find('.') != std::string::npos)
+    return false;
+  us = 0;
+  for (const char c : whole) us = us * 10 + static_cast<uint64_t>(c - '0');
+  for (size_t i = 0; i < 6; ++i) us = us * 10 + (i < fraction.size() ? static_cast<uint64_t>(fraction[i] - '0') : 0);
+  return true;
+}
+
 bool has_control(const std::string& text) {
   for (const char c : text)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
@@ -108,6 +125,13 @@ std::vector<ScriptCommand> parse_script(const std::string& text, const std::stri
       command.seconds = std::strtod(rest.c_str(), &end);
       if (rest.empty() || *end != '\0' || !std::isfinite(command.seconds) || command.seconds < 0)
         throw ScriptError(where + "wait needs a number of seconds, not " + shown(rest));
+    } else if (word == "at") {
+      command.kind = ScriptCommand::Kind::at;
+      if (!exact_microseconds(rest, command.at_us))
+        throw ScriptError(where + "at needs the seconds since the start, with at most six decimals, not " + shown(rest));
+    } else if (word == "stop") {
+      command.kind = ScriptCommand::Kind::stop;
+      if (!rest.empty()) throw ScriptError(where + "stop takes nothing after it, not " + shown(rest));
     } else if (word == "wait-text") {
       command.kind = ScriptCommand::Kind::wait_text;
       command.text = quoted(rest, where);
@@ -145,6 +169,13 @@ std::vector<ScriptCommand> parse_script(const std::string& text, const std::stri
     commands.push_back(command);
   }
   return commands;
+}
+
+double last_at_seconds(const std::vector<ScriptCommand>& script) {
+  uint64_t last = 0;
+  for (const ScriptCommand& command : script)
+    if (command.kind == ScriptCommand::Kind::at) last = std::max(last, command.at_us);
+  return static_cast<double>(last) / 1e6;
 }
 
 std::vector<ScriptCommand> load_script(const std::string& path) {

@@ -50,6 +50,12 @@ uint64_t Session::play_script(Machine& machine) {
       case ScriptCommand::Kind::wait:
         due_us_ = machine.now_us() + static_cast<uint64_t>(std::llround(command.seconds * 1e6));
         break;
+      case ScriptCommand::Kind::at:
+        due_us_ = command.at_us;
+        break;
+      case ScriptCommand::Kind::stop:
+        ++next_;
+        throw RunStopped{RunStopped::Reason::run_for};
       case ScriptCommand::Kind::wait_text:
         // The screen is looked at once a frame, as a person would see it:
         // after a look in this frame (for the wait-text before), at the next.

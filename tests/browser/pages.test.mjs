@@ -10,7 +10,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, existsSync } from 'node:fs';
+import { mkdtempSync, readFileSync, readdirSync, rmSync, existsSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { inflateSync } from 'node:zlib';
@@ -385,6 +385,140 @@ test('tumbrix: the tones scheduled in the page are the native --tones', async ()
       assert.ok(Math.abs(late) < kFrameSeconds, `a tone ${late} s off its machine time`);
       assert.ok(tone.ahead < 0.05, `a tone scheduled ${tone.ahead} s ahead`);
     }
+  } finally {
+    await page.close();
+  }
+});
+
+// --- the keys of the page's run: downloaded, replayed natively and on the page
+
+// The page's downloads go into `dir`; returns a function that waits for the
+// next file whose name matches `pattern` and gives its path.
+async function downloadsInto(page, dir) {
+  const client = await page.createCDPSession();
+  await client.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: dir });
+  return async (pattern, timeoutMs = 15000) => {
+    const deadline = Date.now() + timeoutMs;
+    for (;;) {
+      const found = readdirSync(dir).find((file) => pattern.test(file));
+      if (found) return join(dir, found);
+      if (Date.now() > deadline) assert.fail(`no download matching ${pattern} in ${dir}`);
+      await sleep(50);
+    }
+  };
+}
+
+// The native replay of a key script: its screen's text, tones and status.
+function replayNatively(program, keys, dir) {
+  const result = runNative(program, ['--keys', keys, '--dump-text', join(dir, 'screen.txt'), '--tones', join(dir, 'tones')], dir);
+  return { status: result.status, text: readFileSync(join(dir, 'screen.txt'), 'utf8'),
+    tones: parseTones(readFileSync(join(dir, 'tones'), 'utf8')) };
+}
+
+// The page's screen and tones against a native replay's: the same text and
+// the same tones at the same machine moments (the tone log's microseconds).
+async function expectSameRun(page, native, what) {
+  const { text, tones } = await page.evaluate(() => ({ text: window.cgaPage.screenText(), tones: window.cgaPage.tones }));
+  assert.equal(native.text, text, `${what}: the screens differ`);
+  assert.equal(tones.length, native.tones.length, `${what}: ${tones.length} tones in the page, ${native.tones.length} natively`);
+  for (let i = 0; i < tones.length; i += 1) {
+    assert.ok(Math.abs(tones[i].start - native.tones[i].start) < 1e-6, `${what}: tone ${i} at ${tones[i].start}, natively ${native.tones[i].start}`);
+    assert.equal(Number(tones[i].hertz.toPrecision(6)), native.tones[i].hertz, `${what}: tone ${i}'s pitch`);
+    assert.ok(Math.abs(tones[i].length - native.tones[i].length) < 1e-6, `${what}: tone ${i}'s length`);
+  }
+}
+
+// Waits until the page has made no new tone for `quietMs`.
+async function untilQuiet(page, quietMs, timeoutMs = 20000) {
+  const deadline = Date.now() + timeoutMs;
+  let count = -1;
+  for (;;) {
+    const now = await page.evaluate(() => window.cgaPage.tones.length);
+    if (now === count) return;
+    if (Date.now() > deadline) assert.fail(`the page still makes tones (${now})`);
+    count = now;
+    await sleep(quietMs);
+  }
+}
+
+test('tumbrix: the keys downloaded from the page replay natively to its screen and tones, and on the page', async () => {
+  const dir = mkdtempSync(join(scratch, 'keys-'));
+  const page = await openPage('tumbrix', '?speed=4');
+  try {
+    const downloaded = await downloadsInto(page, dir);
+    await waitForText(page, '<Q> to quit', 30000);
+    // Drops at uneven moments, each while the ball sweeps along row 2 (one
+    // typed while it falls would wait in the buffer and drop the next ball
+    // at once), until a game is over and its prompt waits.
+    await page.keyboard.press('Space');
+    const gaps = [230, 610, 170, 820, 90, 400, 560, 310, 700, 150, 450, 260];
+    const screen = async () => (await page.evaluate(() => window.cgaPage.screenText())).split('\n');
+    let over = false;
+    for (let i = 0; i < 400 && !over; i += 1) {
+      await sleep(gaps[i % gaps.length]);
+      const rows = await screen();
+      over = rows.some((row) => row.includes('Game Over'));
+      if (!over && rows[1].includes('*')) await page.keyboard.press('Space');
+    }
+    assert.ok(over, 'no game ended');
+    await untilQuiet(page, 400);
+    await waitForText(page, 'or <Q> to quit.', 10000);
+    // The keys so far: they stop where the page stands, at its prompt.
+    await page.click('#keys');
+    const keys = await downloaded(/^tumbrix-.*\.keys$/);
+    const script = readFileSync(keys, 'utf8');
+    assert.match(script, /^# TUMBRIX 1\.0: the keys of a run/);
+    assert.match(script, /\n# downloaded from the page at \d+\.\d{6}\nat \d+\.\d{6}\nstop\n$/);
+    const native = replayNatively('tumbrix', keys, dir);
+    assert.equal(native.status, 3);
+    assert.ok(native.tones.length >= 10, `only ${native.tones.length} tones`);
+    await expectSameRun(page, native, 'played in the page');
+
+    // The same file chosen with the replay button runs again on the page.
+    const input = await page.$('#replay-file');
+    await input.uploadFile(keys);
+    await page.waitForFunction(() => window.cgaPage.runs === 2 && window.cgaPage.result !== null, { timeout: 120000 });
+    assert.deepEqual(await page.evaluate(() => window.cgaPage.result), { status: 3, report: '' });
+    await expectSameRun(page, native, 'replayed in the page');
+  } finally {
+    await page.close();
+  }
+});
+
+test('glyphex: a run to its end downloads keys that end with it; a script dropped on the page replays', async () => {
+  const dir = mkdtempSync(join(scratch, 'keys-'));
+  const page = await openPage('glyphex', '?speed=2');
+  try {
+    const downloaded = await downloadsInto(page, dir);
+    await playScript(page, 'docs/glyphex.keys', 2);
+    for (const [keys, gap] of [['0', 0], ['Enter', 600], ['1', 0], ['Enter', 700], ['KeyB', 330], ['F3', 170], ['Escape', 900], ['3', 210], ['Enter', 0]]) {
+      if (keys.length === 1) await page.keyboard.type(keys);
+      else await page.keyboard.press(keys);
+      await sleep(gap);
+    }
+    await page.waitForFunction(() => window.cgaPage.result !== null, { timeout: 30000 });
+    assert.deepEqual(await page.evaluate(() => window.cgaPage.result), { status: 0, report: '' });
+    await page.click('#keys');
+    const keys = await downloaded(/^glyphex-.*\.keys$/);
+    assert.match(readFileSync(keys, 'utf8'), /\n# the program ended at \d+\.\d{6}\n$/);
+    const native = replayNatively('glyphex', keys, dir);
+    assert.equal(native.status, 0);
+    await expectSameRun(page, native, 'played in the page');
+
+    // A script written by hand, dropped on the page.
+    const script = 'at 1.5\nkey 1\nkey ENTER\nat 2.25\nkey F1\nat 2.400001\nkey ESC\nat 3\nkey 3\nkey ENTER\n';
+    const mine = join(dir, 'mine.keys');
+    writeFileSync(mine, script);
+    const expected = replayNatively('glyphex', mine, dir);
+    await page.evaluate((text) => {
+      const data = new DataTransfer();
+      data.items.add(new File([text], 'mine.keys', { type: 'text/plain' }));
+      document.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+    }, script);
+    await page.waitForFunction(() => window.cgaPage.runs === 2 && window.cgaPage.result !== null, { timeout: 30000 });
+    assert.deepEqual(await page.evaluate(() => window.cgaPage.result), { status: 0, report: '' });
+    assert.equal(await page.evaluate(() => window.cgaPage.replaying), 'mine.keys');
+    await expectSameRun(page, expected, 'dropped on the page');
   } finally {
     await page.close();
   }

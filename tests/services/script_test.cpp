@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "machine/pc_keys.h"
+#include "runner/key_recorder.h"
 #include "runner/script.h"
 #include "support/run.h"
 
@@ -111,6 +112,93 @@ TEST(KeyScript, EdgesOfTheAcceptedForms) {
       ADD_FAILURE() << c.script << ": " << e.what();
     }
   }
+}
+
+// `at` is read digit by digit: every microsecond written comes back exactly,
+// where a trip through a double could land a microsecond off.
+TEST(KeyScript, AtIsAnExactMicrosecondFromTheStart) {
+  const struct {
+    const char* script;
+    uint64_t us;
+  } accepted[] = {
+      {"at 0\n", 0},
+      {"at 12.004183\n", 12004183},
+      {"at 1.5\n", 1500000},
+      {"at .25\n", 250000},
+      {"at 0.000001\n", 1},
+      {"at 4.35\n", 4350000},  // 4.35 * 1e6 is 4349999.999... as a double
+      {"at 999999999.999999\n", 999999999999999},
+      {"  at   7.100000   # a comment\n", 7100000},
+  };
+  for (const auto& c : accepted) {
+    try {
+      const auto commands = parse_script(c.script, "keys.txt");
+      ASSERT_EQ(commands.size(), 1u) << c.script;
+      EXPECT_EQ(commands[0].kind, Kind::at) << c.script;
+      EXPECT_EQ(commands[0].at_us, c.us) << c.script;
+    } catch (const ScriptError& e) {
+      ADD_FAILURE() << c.script << ": " << e.what();
+    }
+  }
+  const struct {
+    const char* script;
+    const char* message;
+  } refused[] = {
+      {"at\n", "keys.txt:1: at needs the seconds since the start, with at most six decimals, not ''"},
+      {"at 1.0000001\n", "keys.txt:1: at needs the seconds since the start, with at most six decimals, not '1.0000001'"},
+      {"at -1\n", "keys.txt:1: at needs the seconds since the start, with at most six decimals, not '-1'"},
+      {"at 1e3\n", "keys.txt:1: at needs the seconds since the start, with at most six decimals, not '1e3'"},
+      {"at 3.\n", "keys.txt:1: at needs the seconds since the start, with at most six decimals, not '3.'"},
+      {"at 1.2.3\n", "keys.txt:1: at needs the seconds since the start, with at most six decimals, not '1.2.3'"},
+      {"at .\n", "keys.txt:1: at needs the seconds since the start, with at most six decimals, not '.'"},
+      {"at 1000000000\n", "keys.txt:1: at needs the seconds since the start, with at most six decimals, not '1000000000'"},
+      {"stop now\n", "keys.txt:1: stop takes nothing after it, not 'now'"},
+  };
+  for (const auto& c : refused) {
+    try {
+      parse_script(c.script, "keys.txt");
+      ADD_FAILURE() << "accepted: " << c.script;
+    } catch (const ScriptError& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+  const auto stop = parse_script("key a\nstop\n", "keys.txt");
+  ASSERT_EQ(stop.size(), 2u);
+  EXPECT_EQ(stop[1].kind, Kind::stop);
+}
+
+TEST(KeyScript, AtSecondsAreWrittenAsTheyAreRead) {
+  for (const uint64_t us : {uint64_t{0}, uint64_t{1}, uint64_t{999999}, uint64_t{1000000}, uint64_t{12004183},
+                            uint64_t{600000992}, uint64_t{999999999999999}}) {
+    const auto commands = parse_script("at " + at_seconds(us) + "\n", "keys.txt");
+    EXPECT_EQ(commands.at(0).at_us, us) << at_seconds(us);
+  }
+  EXPECT_EQ(at_seconds(12004183), "12.004183");
+  EXPECT_EQ(at_seconds(7), "0.000007");
+}
+
+// Every code the keyboard can hold, written as a recording writes it, reads
+// back as the same code: names where a key has one, codes where not.
+TEST(KeyScript, EveryKeyIsWrittenSoThatItReadsBack) {
+  for (int character = 0; character <= 255; ++character) {
+    for (int scan = 0; scan <= 255; ++scan) {
+      const KeyCode key{static_cast<uint8_t>(character), static_cast<uint8_t>(scan)};
+      const std::string line = "key " + key_words(key) + "\n";
+      try {
+        const auto commands = parse_script(line, "keys.txt");
+        ASSERT_EQ(commands.size(), 1u) << line;
+        ASSERT_EQ(commands[0].key, key) << line;
+      } catch (const ScriptError& e) {
+        FAIL() << line << e.what();
+      }
+    }
+  }
+  const struct {
+    KeyCode key;
+    const char* words;
+  } names[] = {{ch('a'), "a"},   {ch('#'), "#"},         {ch('"'), "\""},         {pc_keys::space, "SPACE"},
+               {{0, 0x3B}, "F1"}, {{3, 0x2E}, "CTRL-C"}, {{'7', 0x47}, "code 55 71"}, {{0x82, 0}, "code 130 0"}};
+  for (const auto& n : names) EXPECT_EQ(key_words(n.key), n.words);
 }
 
 TEST(KeyScript, RefusedBytesAndQuotedInputIsMadeSafe) {

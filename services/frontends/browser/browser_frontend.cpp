@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "frontends/browser/keys.h"
 #include "runner/dumps.h"
 #include "runner/frontend.h"
+#include "runner/key_recorder.h"
 #include "runner/runner.h"
 #include "runner/wall_clock.h"
 
@@ -87,9 +89,32 @@ void to_rgba(const std::vector<uint32_t>& pixels, int stride, const Rect& r, std
   }
 }
 
+// The keys of the page's run, kept as a key script from its first moment,
+// for the page's button that downloads them.
+class PageKeys final : public KeyListener {
+ public:
+  explicit PageKeys(std::string run_options) : run_options_(std::move(run_options)) {}
+  void on_key(uint64_t us, KeyCode key) override { lines_ += text_.key(us, key); }
+  void end(const KeysEnd& end) { end_ = text_.end(end); }
+  // The script so far: with the run still going, it stops at `now_us`,
+  // where the page stood when it was asked.
+  std::string script(const std::string& program, uint64_t now_us) const {
+    std::string out = key_script_header(program, kProgramsVersion, run_options_) + lines_;
+    if (end_) return out + *end_;
+    KeyScriptText last = text_;
+    return out + last.end({now_us, true, "downloaded from the page"});
+  }
+
+ private:
+  std::string run_options_;
+  KeyScriptText text_;
+  std::string lines_;
+  std::optional<std::string> end_;
+};
+
 class BrowserFrontend final : public Frontend, public ToneListener {
  public:
-  explicit BrowserFrontend(const Options& options) {
+  explicit BrowserFrontend(const Options& options) : keys_(run_options_words(options)) {
     clock_.speed = options.speed;
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, true, &BrowserFrontend::on_keydown);
     cga_js_attach(this);
@@ -99,6 +124,9 @@ class BrowserFrontend final : public Frontend, public ToneListener {
 
   uint64_t on_time(Machine& machine) override {
     if (!clock_.started) start(machine);
+    // The page starts another run (a key script to replay): this one ends
+    // at once, as a window's close ends it.
+    if (stopping_) throw RunStopped{RunStopped::Reason::closed};
     const uint64_t frame = machine.frame_count();
     if (frame == handled_frame_) return machine.now_us();
     handled_frame_ = frame;
@@ -118,6 +146,8 @@ class BrowserFrontend final : public Frontend, public ToneListener {
       ~Forget() { machine = nullptr; }  // the run is over: the machine goes
     } forget{machine_};
     machine.speaker().remove_listener(this);
+    end_us_ = machine.now_us();
+    keys_.end(keys_end(machine.now_us(), end.exit_status == kExitClosed ? &kClosed : nullptr));
     cga_js_sync_files();
     cga_js_ended(end.exit_status, end.report.c_str());
     // The last screen stays, blinking in time, until the page starts the
@@ -151,6 +181,13 @@ class BrowserFrontend final : public Frontend, public ToneListener {
   }
   void press(const char* code, const char* key, Modifiers held) { take(key_press(code, key, held)); }
   void dismiss() { dismissed_ = true; }
+  void stop() { stopping_ = true; }
+  KeyListener* key_listener() override { return &keys_; }
+  // The run's keys so far, as a key script that replays it natively.
+  const char* keys(const char* program) {
+    text_ = keys_.script(program, machine_ ? machine_->now_us() : end_us_);
+    return text_.c_str();
+  }
   // The screen's text, UTF-8, a line a row (what --dump-text writes): for
   // the page's tests and anyone who wants the text of a screen.
   const char* screen() {
@@ -256,8 +293,12 @@ class BrowserFrontend final : public Frontend, public ToneListener {
     if (frames_shown_++ == 0) cga_js_first_frame();
   }
 
+  static constexpr RunStopped kClosed{RunStopped::Reason::closed};
   const Machine* machine_ = nullptr;
   std::string text_;
+  PageKeys keys_;
+  uint64_t end_us_ = 0;
+  bool stopping_ = false;
   WallClock clock_;
   uint64_t handled_frame_ = ~0ull;
   std::deque<KeyCode> typed_;
@@ -305,6 +346,14 @@ EMSCRIPTEN_KEEPALIVE void cga_browser_dismiss(void* frontend) {
 
 EMSCRIPTEN_KEEPALIVE const char* cga_browser_screen_text(void* frontend) {
   return static_cast<cga::browser::BrowserFrontend*>(frontend)->screen();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* cga_browser_keys(void* frontend, const char* program) {
+  return static_cast<cga::browser::BrowserFrontend*>(frontend)->keys(program);
+}
+
+EMSCRIPTEN_KEEPALIVE void cga_browser_stop(void* frontend) {
+  static_cast<cga::browser::BrowserFrontend*>(frontend)->stop();
 }
 
 EMSCRIPTEN_KEEPALIVE void cga_browser_screenshot(void* frontend) {

@@ -13,8 +13,9 @@ namespace {
 class HeadlessFrontend : public Frontend {
  public:
   explicit HeadlessFrontend(const Options& options) {
-    // A recording is ended cleanly on a signal, as in the window.
-    if (!options.record.empty()) signals_.emplace();
+    // A recording (of the picture or of the keys) is ended cleanly on a
+    // signal, as in the window.
+    if (!options.record.empty() || !options.record_keys.empty()) signals_.emplace();
   }
 
   uint64_t on_time(Machine& machine) override {

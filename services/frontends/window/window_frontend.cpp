@@ -22,6 +22,7 @@
 #include "frontends/window/host_controls.h"
 #include "frontends/window/keyboard_layout.h"
 #include "frontends/window/keys.h"
+#include "frontends/window/keys_key.h"
 #include "frontends/window/layout.h"
 #include "frontends/window/overlay.h"
 #include "frontends/window/picture.h"
@@ -197,6 +198,7 @@ class WindowFrontend final : public Frontend {
   void at_end(Machine& machine, const RunEnd& end) override {
     // A recording of the key's ends with the program, whatever ended it.
     if (recording_.running()) std::cerr << name_ << ": " << recording_.finish(machine) << "\n";
+    if (keys_key_.running()) std::cerr << name_ << ": " << keys_key_.finish(machine, end) << "\n";
     // --record's recording ends with the program too: nothing records now.
     recording_ends_ = true;
     mark_recording();
@@ -306,6 +308,7 @@ class WindowFrontend final : public Frontend {
         refresh_overlay();
         break;
       case HostAction::record: record(machine); break;
+      case HostAction::record_keys: record_keys(machine); break;
     }
     apply_controls(machine);
   }
@@ -333,7 +336,8 @@ class WindowFrontend final : public Frontend {
   // The recording mark over the picture, for as long as something records:
   // the key's recording, or --record's for the whole run.
   void mark_recording() {
-    overlay_.set_recording(!recording_ends_ && (recording_.running() || !options_.record.empty()));
+    overlay_.set_recording(!recording_ends_ &&
+                           (recording_.running() || keys_key_.running() || !options_.record.empty()));
   }
 
   void say(const std::string& message) {
@@ -493,6 +497,21 @@ class WindowFrontend final : public Frontend {
     say(message);
   }
 
+  // Ctrl+Shift+K: the run's keys, from its start, into the screenshots' folder.
+  void record_keys(const Machine& machine) {
+    std::string message;
+    try {
+      message = keys_key_.toggle(machine, screenshot_folder(options_.out_dir, options_.out_dir_given));
+    } catch (const std::exception& e) {
+      message = e.what();
+    }
+    std::cerr << name_ << ": " << message << "\n";
+    mark_recording();
+    say(message);
+  }
+
+  KeyListener* key_listener() override { return &keys_key_; }
+
   // The picture as the window shows it, at least 1408 x 1152, never the overlay.
   void screenshot(const Machine& machine) {
     try {
@@ -570,6 +589,7 @@ class WindowFrontend final : public Frontend {
   Overlay overlay_;
   RecordingKey recording_{"", ""};
   bool recording_ends_ = false;  // the program has ended, and every recording with it
+  KeysKey keys_key_{name_, title_};
   bool unbounded_was_ = false;
   bool sound_tried_ = false;
   SDL_Scancode fast_forward_key_ = SDL_SCANCODE_UNKNOWN;
