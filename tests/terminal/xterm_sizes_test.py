@@ -39,7 +39,10 @@ def fail(message):
 
 
 def read_ppm(data):
-    """Width, height and rows of (r, g, b) from a binary PPM."""
+    """Width, height and rows of (r, g, b) from a binary PPM; no rows when
+    there is no picture (import fails while the window is still mapping)."""
+    if not data.startswith(b"P6"):
+        return 0, 0, None
     fields, pos = [], 0
     while len(fields) < 4:
         while data[pos : pos + 1].isspace():
@@ -76,7 +79,8 @@ class Xterm:
         self.window = None
         until = time.monotonic() + 30
         while self.window is None and time.monotonic() < until:
-            out = subprocess.run(["xdotool", "search", "--pid", str(self.proc.pid)], capture_output=True, text=True)
+            out = subprocess.run(["xdotool", "search", "--pid", str(self.proc.pid)], capture_output=True, text=True,
+                                 timeout=20)
             ids = out.stdout.split()
             if ids:
                 self.window = ids[0]
@@ -86,12 +90,18 @@ class Xterm:
             raise RuntimeError("the xterm's window never appeared")
 
     def shot(self):
-        data = subprocess.run(["import", "-window", self.window, "-depth", "8", "ppm:-"], capture_output=True).stdout
+        # A shot can stall on a machine that is busy (or a window that goes
+        # away): it is then no shot, and the caller's deadline decides.
+        try:
+            data = subprocess.run(["import", "-window", self.window, "-depth", "8", "ppm:-"], capture_output=True,
+                                  timeout=20).stdout
+        except subprocess.TimeoutExpired:
+            return 0, 0, None
         return read_ppm(data)
 
     def type(self, keys):
         # Synthetic key events, which this xterm is told to take.
-        subprocess.run(["xdotool", "type", "--window", self.window, keys], capture_output=True)
+        subprocess.run(["xdotool", "type", "--window", self.window, keys], capture_output=True, timeout=20)
 
     def close(self):
         self.proc.kill()
@@ -223,7 +233,8 @@ try:
             else:
                 got = settled(term, lambda r, b: b[2] - b[0] > len(r[0]) * 0.6)
             if KEEP:
-                picture = subprocess.run(["import", "-window", term.window, "png:-"], capture_output=True).stdout
+                picture = subprocess.run(["import", "-window", term.window, "png:-"], capture_output=True,
+                                         timeout=20).stdout
                 with open(os.path.join(KEEP, f"{label}-{columns}x{rows}{'' if got else '-failed'}.png"), "wb") as f:
                     f.write(picture)
             if got is None:
