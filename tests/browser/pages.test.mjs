@@ -12,7 +12,8 @@ import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { inflateSync } from 'node:zlib';
 import puppeteer from 'puppeteer-core';
 
@@ -34,7 +35,8 @@ before(async () => {
   assert.ok(site && nativeBin && source, 'CGA_SITE, CGA_NATIVE_BIN and CGA_SOURCE_DIR are needed');
   assert.ok(chromium, 'chromium is not installed');
   scratch = mkdtempSync(join(tmpdir(), 'cga-pages-'));
-  server = spawn('python3', ['-u', '-m', 'http.server', '--bind', '127.0.0.1', '--directory', site, '0'], {
+  // The site's own server (tools/site.sh's), which sends files compressed.
+  server = spawn('python3', ['-u', join(source, 'tools', 'site_server.py'), site, '0'], {
     stdio: ['ignore', 'pipe', 'ignore'],
   });
   address = await new Promise((resolve, reject) => {
@@ -217,16 +219,20 @@ function scaled(frame, width, height) {
 
 // --- the page
 
-async function openPage(program, query = '') {
-  const page = await browser.newPage();
-  await page.setViewport({ width: 900, height: 760 });
+// Opens a program's page and waits for its first frame. `click`: a click
+// on the picture starts the sound, as a person's would; `viewport`: the
+// screen's size (and touch); `before`: run in the page before its scripts;
+// `context`: a browser context of its own (its own storage).
+async function openPage(program, query = '', { click = true, viewport = { width: 900, height: 760 }, before, context } = {}) {
+  const page = await (context || browser).newPage();
+  await page.setViewport(viewport);
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   page.errors = errors;
+  if (before) await page.evaluateOnNewDocument(before);
   await page.goto(`${address}${program}.html${query}`);
   await page.waitForFunction(() => window.cgaPage && window.cgaPage.firstFrameAt !== null, { timeout: 15000 });
-  // A click starts the sound, as a person's would.
-  await page.mouse.click(450, 400);
+  if (click) await page.mouse.click(Math.floor(viewport.width / 2), Math.floor(viewport.height / 2));
   return page;
 }
 
@@ -504,6 +510,351 @@ test('the index shows the seven programs, each linked to its page', async () => 
     assert.deepEqual(links.map(([href]) => href), ['tumbrix.html', 'glyphex.html', 'hushlok.html', 'plont.html',
       'grommelwick.html', 'murvane.html', 'palavis.html']);
     for (const [href, width] of links) assert.ok(width > 0, `${href}'s picture did not load`);
+  } finally {
+    await page.close();
+  }
+});
+
+// --- keyboard-only use
+
+// What has the focus: its id, or its tag.
+const focused = (page) => page.evaluate(() => document.activeElement.id || document.activeElement.tagName);
+
+// Presses Tab until `id` has the focus (at most `limit` times).
+async function tabTo(page, id, limit = 12) {
+  for (let i = 0; i < limit; i += 1) {
+    if ((await focused(page)) === id) return;
+    await page.keyboard.press('Tab');
+  }
+  assert.fail(`Tab never reached #${id}`);
+}
+
+async function chord(page, ...keys) {
+  for (const key of keys) await page.keyboard.down(key);
+  for (const key of [...keys].reverse()) await page.keyboard.up(key);
+}
+
+// Catches what the page saves (the link it would click).
+async function catchSaves(page) {
+  await page.evaluate(() => {
+    window.saved = [];
+    HTMLAnchorElement.prototype.click = function keep() {
+      if (this.download) window.saved.push(this.download);
+    };
+  });
+}
+
+test('keyboard only: the screen takes the keys, Ctrl+Shift+O leaves it, every control works with Enter and Space', async () => {
+  const page = await openPage('palavis', '', { click: false });
+  try {
+    await waitForText(page, 'Press any key to quit!', 15000);
+    // The screen has the focus from the start, with a ring to show it.
+    assert.equal(await focused(page), 'canvas');
+    const ring = await page.$eval('#canvas', (canvas) => [getComputedStyle(canvas).outlineStyle, parseFloat(getComputedStyle(canvas).outlineWidth)]);
+    assert.notEqual(ring[0], 'none', 'the focused screen shows no ring');
+    assert.ok(ring[1] >= 2, `a ring of ${ring[1]} px`);
+    // Tab is the program's there (PALAVIS ends at any key, Tab too, later).
+    // Out to the controls and along them, in the bar's order, back to the screen.
+    await chord(page, 'Control', 'Shift', 'KeyO');
+    assert.equal(await focused(page), 'home');
+    const order = [];
+    for (let i = 0; i < 8; i += 1) {
+      await page.keyboard.press('Tab');
+      order.push(await focused(page));
+      if (order.at(-1) === 'canvas') break;
+    }
+    assert.deepEqual(order, ['mute', 'fullscreen', 'screenshot', 'SUMMARY', 'canvas']);
+    // On a control, Enter and Space press it and never reach the program.
+    await catchSaves(page);
+    const cases = [
+      ['mute', () => page.$eval('#mute', (b) => b.textContent), ['unmute', 'mute']],
+      ['screenshot', () => page.evaluate(() => window.saved.length), [1, 2]],
+      ['SUMMARY', () => page.$eval('#help', (d) => d.open), [true, false]],
+    ];
+    for (const [id, read, after] of cases) {
+      await chord(page, 'Control', 'Shift', 'KeyO');  // out of the screen, then along
+      await tabTo(page, id);
+      for (const [i, key] of ['Enter', 'Space'].entries()) {
+        await page.keyboard.press(key);
+        const deadline = Date.now() + 5000;
+        while (JSON.stringify(await read()) !== JSON.stringify(after[i]) && Date.now() < deadline) await sleep(50);
+        assert.deepEqual(await read(), after[i], `${key} on #${id}`);
+      }
+      assert.equal(await page.evaluate(() => window.cgaPage.result), null, `a key on #${id} reached the program`);
+      await tabTo(page, 'canvas');
+    }
+    // Full screen, by Enter and by Space, shows the picture and gives it the
+    // keys (the bar is not shown); F11 leaves it.
+    const fullscreen = () => page.evaluate(() => document.fullscreenElement && document.fullscreenElement.id);
+    for (const key of ['Enter', 'Space']) {
+      await chord(page, 'Control', 'Shift', 'KeyO');
+      await tabTo(page, 'fullscreen');
+      await page.keyboard.press(key);
+      await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: 5000 });
+      assert.equal(await fullscreen(), 'player', key);
+      await page.waitForFunction(() => document.activeElement.id === 'canvas', { timeout: 5000 });
+      await page.keyboard.press('F11');
+      await page.waitForFunction(() => document.fullscreenElement === null, { timeout: 5000 });
+      assert.equal(await page.evaluate(() => window.cgaPage.result), null, `${key} on #fullscreen reached the program`);
+    }
+    // The page's keys work from the screen too.
+    assert.equal(await focused(page), 'canvas');
+    await chord(page, 'Control', 'Shift', 'KeyM');
+    assert.equal(await page.$eval('#mute', (b) => b.textContent), 'unmute');
+    await chord(page, 'Control', 'Shift', 'KeyS');
+    await page.waitForFunction(() => window.saved.length === 3, { timeout: 5000 });
+    assert.equal(await page.evaluate(() => window.cgaPage.result), null, 'a page key reached the program');
+    // Keys in the screen reach the program: Tab ends PALAVIS; "run again"
+    // is pressed with Enter, with Space, and with its key from the screen.
+    await page.keyboard.press('Tab');
+    await page.waitForFunction(() => window.cgaPage.result !== null, { timeout: 10000 });
+    for (const [runs, how] of [[2, 'Enter'], [3, 'Space'], [4, 'key']]) {
+      if (how === 'key') {
+        assert.equal(await focused(page), 'canvas');
+        await chord(page, 'Control', 'Shift', 'KeyA');
+      } else {
+        await chord(page, 'Control', 'Shift', 'KeyO');
+        await tabTo(page, 'again');
+        await page.keyboard.press(how);
+      }
+      await page.waitForFunction((n) => window.cgaPage.runs === n && window.cgaPage.result === null &&
+        window.cgaPage.screenText().includes('Press any key to quit!'), { timeout: 15000 }, runs);
+      // The new run has the keys.
+      assert.equal(await focused(page), 'canvas', `after run again by ${how}`);
+      await page.keyboard.press('KeyK');
+      await page.waitForFunction(() => window.cgaPage.result !== null, { timeout: 10000 });
+    }
+    // The page's key for "run again" does nothing while the program runs.
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await page.close();
+  }
+});
+
+test('keyboard only: "← all programs" is followed with Enter and with Space', async () => {
+  for (const key of ['Enter', 'Space']) {
+    const page = await openPage('tumbrix', '', { click: false });
+    try {
+      await chord(page, 'Control', 'Shift', 'KeyO');
+      assert.equal(await focused(page), 'home');
+      await Promise.all([page.waitForNavigation({ timeout: 10000 }), page.keyboard.press(key)]);
+      assert.match(page.url(), /\/index\.html$/, `${key} on the link`);
+    } finally {
+      await page.close();
+    }
+  }
+});
+
+test('keyboard only: PLONT.DAT is downloaded and forgotten from the keyboard', async () => {
+  const page = await openPage('plont', '?speed=2', { click: false });
+  try {
+    await playScript(page, 'docs/plont.keys', 2);
+    await page.waitForSelector('#download:not([hidden])', { timeout: 10000 });
+    await catchSaves(page);
+    await chord(page, 'Control', 'Shift', 'KeyD');
+    await chord(page, 'Control', 'Shift', 'KeyO');
+    await tabTo(page, 'download');
+    await page.keyboard.press('Enter');
+    await page.keyboard.press('Space');
+    await page.waitForFunction(() => window.saved.length === 3, { timeout: 5000 });
+    assert.deepEqual(await page.evaluate(() => window.saved), ['PLONT.DAT', 'PLONT.DAT', 'PLONT.DAT']);
+    await tabTo(page, 'forget');
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('#download[hidden]', { timeout: 5000 });
+    assert.equal(await page.evaluate(() => window.cgaPage.module.FS.analyzePath('/data/PLONT.DAT').exists), false);
+    // Forgotten in the storage too: a reload finds nothing kept.
+    await sleep(500);
+    await page.reload();
+    await page.waitForFunction(() => window.cgaPage && window.cgaPage.firstFrameAt !== null, { timeout: 15000 });
+    assert.deepEqual(await page.evaluate(() => window.cgaPage.keptFiles), []);
+  } finally {
+    await page.close();
+  }
+});
+
+// --- assistive technology
+
+test('tumbrix: the screen\'s text is mirrored for screen readers, politely, at most once a second', async () => {
+  const page = await openPage('tumbrix', '?speed=4', { click: false });
+  try {
+    const canvas = await page.$eval('#canvas', (c) => [c.getAttribute('role'), c.getAttribute('aria-label')]);
+    assert.deepEqual(canvas, ['img', "TUMBRIX's screen"]);
+    assert.equal(await page.$eval('#mirror', (m) => m.getAttribute('aria-live')), 'polite');
+    await page.evaluate(() => {
+      window.mirrorChanges = [];
+      new MutationObserver(() => window.mirrorChanges.push(performance.now()))
+        .observe(document.getElementById('mirror'), { childList: true, characterData: true, subtree: true });
+    });
+    // The mirror shows the rows the screen shows: the title, then the field
+    // (its ball moving every frame, the rows told once a second).
+    for (const wanted of ['Ball-drop game.', '<Q> to quit']) {
+      const deadline = Date.now() + 20000;
+      let same = false;
+      while (!same && Date.now() < deadline) {
+        same = await page.evaluate((text) => {
+          const screen = window.cgaPage.screenText().replace(/\n$/, '');
+          const rows = [...document.getElementById('mirror').children].map((row) => row.textContent).join('\n');
+          return screen.includes(text) && rows === screen;
+        }, wanted);
+        if (!same) await sleep(100);
+      }
+      assert.ok(same, `the mirror never showed the screen with "${wanted}"`);
+    }
+    await page.keyboard.press('Space');
+    await sleep(3000);
+    const { changes, active } = await page.evaluate(() => ({ changes: window.mirrorChanges, active: document.activeElement.id }));
+    assert.equal(active, 'canvas', 'the mirror took the focus');
+    assert.ok(changes.length >= 2, `${changes.length} changes of the mirror`);
+    // The mutations of one update come together; updates a second apart.
+    const updates = changes.filter((at, i) => i === 0 || at - changes[i - 1] > 50);
+    for (let i = 1; i < updates.length; i += 1) assert.ok(updates[i] - updates[i - 1] >= 900, `updates ${updates[i] - updates[i - 1]} ms apart`);
+  } finally {
+    await page.close();
+  }
+});
+
+// axe-core's rules, in each page as a person finds it (the keys' list open).
+async function axeViolations(page) {
+  await page.addScriptTag({ path: join(dirname(fileURLToPath(import.meta.url)), 'node_modules', 'axe-core', 'axe.min.js') });
+  return page.evaluate(async () => {
+    const results = await window.axe.run(document);
+    return results.violations.map((v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(' ')).join(', ')})`);
+  });
+}
+
+test('axe-core finds no violation on any page', async () => {
+  const index = await browser.newPage();
+  try {
+    await index.goto(address);
+    assert.deepEqual(await axeViolations(index), [], 'the index');
+  } finally {
+    await index.close();
+  }
+  for (const program of ['tumbrix', 'glyphex', 'hushlok', 'plont', 'grommelwick', 'murvane', 'palavis']) {
+    const page = await openPage(program, '?touch=1', { click: false });
+    try {
+      await page.click('#help summary');
+      await sleep(1200);  // the mirror filled
+      assert.deepEqual(await axeViolations(page), [], program);
+    } finally {
+      await page.close();
+    }
+  }
+});
+
+// --- storage
+
+test('no IndexedDB: every page starts; PLONT runs and says once that its file will not be kept', async () => {
+  const noStorage = () => Object.defineProperty(window, 'indexedDB', { value: undefined, configurable: true });
+  for (const program of ['tumbrix', 'glyphex', 'hushlok', 'plont', 'grommelwick', 'murvane', 'palavis']) {
+    const page = await openPage(program, '?speed=2', { before: noStorage });
+    try {
+      assert.equal(await page.evaluate(() => window.indexedDB), undefined);
+      const messages = () => page.evaluate(() => window.cgaPage.messages);
+      if (program !== 'plont') {
+        assert.deepEqual(await messages(), [], program);
+        continue;
+      }
+      await playScript(page, 'docs/plont.keys', 2);
+      assert.deepEqual(await messages(), ['PLONT.DAT will not be kept: this browser gives the page no storage']);
+      assert.match(await page.$eval('#status', (s) => s.textContent), /will not be kept/);
+      // The file is there for the run, and to download; nothing to forget.
+      await page.waitForSelector('#download:not([hidden])', { timeout: 10000 });
+      assert.equal(await page.$eval('#forget', (b) => b.hidden), true);
+      assert.deepEqual(page.errors, []);
+    } finally {
+      await page.close();
+    }
+  }
+});
+
+test('plont: a stored PLONT.DAT that is a folder is forgotten, and the program writes it again', async () => {
+  const dir = mkdtempSync(join(scratch, 'plont-folder-'));
+  runNative('plont', ['--keys', join(source, 'docs/plont.keys'), '--run-for', '10'], dir);
+  const native = readFileSync(join(dir, 'PLONT.DAT'));
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await openPage('plont', '?speed=2', { context });
+    await page.waitForSelector('#download:not([hidden])', { timeout: 15000 });
+    // What a browser's storage can come to hold: a folder of the file's name.
+    await page.evaluate(() => new Promise((resolve, reject) => {
+      const { FS } = window.cgaPage.module;
+      FS.unlink('/data/PLONT.DAT');
+      FS.mkdir('/data/PLONT.DAT');
+      FS.writeFile('/data/PLONT.DAT/inside', 'x');
+      FS.syncfs(false, (error) => (error ? reject(new Error(String(error))) : resolve()));
+    }));
+    await page.reload();
+    await page.waitForFunction(() => window.cgaPage && window.cgaPage.firstFrameAt !== null, { timeout: 15000 });
+    await playScript(page, 'docs/plont.keys', 2);
+    assert.equal(await page.evaluate(() => window.cgaPage.result), null, 'PLONT failed');
+    assert.ok((await page.evaluate(() => window.cgaPage.messages)).includes('the saved PLONT.DAT could not be read: it is forgotten'));
+    await page.waitForSelector('#download:not([hidden])', { timeout: 10000 });
+    await sleep(500);
+    await page.reload();
+    await page.waitForFunction(() => window.cgaPage && window.cgaPage.firstFrameAt !== null, { timeout: 15000 });
+    assert.deepEqual(await page.evaluate(() => window.cgaPage.keptFiles), ['PLONT.DAT']);
+    const kept = await page.evaluate(() => Array.from(window.cgaPage.module.FS.readFile('/data/PLONT.DAT')));
+    assert.deepEqual(Buffer.from(kept), native);
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+// --- the canvas's place
+
+test('glyphex: a canvas cleared by two layouts that end at its size is drawn again', async () => {
+  const frames = nativeFrames('glyphex', 'tests/browser/glyphex-menu.keys', 5);
+  const page = await openPage('glyphex');
+  try {
+    await playScript(page, 'tests/browser/glyphex-menu.keys', 1);
+    await expectCanvas(page, frames, 'glyphex at its menu');
+    // A → B → A in one task: the canvas is given a size twice, ending at the
+    // one it had (setting it clears it).
+    const same = await page.evaluate(() => {
+      const canvas = document.getElementById('canvas');
+      const before = [canvas.width, canvas.height];
+      document.getElementById('bar').style.paddingBottom = '120px';
+      window.dispatchEvent(new Event('resize'));
+      const between = [canvas.width, canvas.height];
+      document.getElementById('bar').style.paddingBottom = '';
+      window.dispatchEvent(new Event('resize'));
+      return [before, between, [canvas.width, canvas.height]];
+    });
+    assert.deepEqual(same[2], same[0]);
+    assert.notDeepEqual(same[1], same[0], 'the layout in between kept the size');
+    await expectCanvas(page, frames, 'glyphex at its menu, after A, B, A');
+  } finally {
+    await page.close();
+  }
+});
+
+test('the canvas never covers the bar, however many lines the bar takes', async () => {
+  const page = await browser.newPage();
+  try {
+    await page.setViewport({ width: 800, height: 600 });
+    // A bad address: the bar's status holds a long report and wraps.
+    await page.goto(`${address}palavis.html?speed=abc`);
+    await page.waitForFunction(() => window.cgaPage && window.cgaPage.messages.length > 0, { timeout: 15000 });
+    const check = async (what) => {
+      await sleep(300);
+      const [bar, canvas, width, height] = await page.evaluate(() => [document.getElementById('bar').getBoundingClientRect().toJSON(),
+        document.getElementById('canvas').getBoundingClientRect().toJSON(), window.innerWidth, window.innerHeight]);
+      assert.ok(bar.height > 40, `${what}: the bar is one line (${bar.height} px): no wrap to test`);
+      assert.ok(canvas.top >= bar.bottom, `${what}: the canvas (top ${canvas.top}) covers the bar (bottom ${bar.bottom})`);
+      assert.ok(canvas.bottom <= height, `${what}: the canvas ends at ${canvas.bottom}, below the page's ${height}`);
+      // As large as the room below the bar allows.
+      assert.ok(canvas.height >= height - bar.bottom - 12 || canvas.width >= width - 12, `${what}: a ${canvas.width}x${canvas.height} canvas`);
+    };
+    await check('at 800x600');
+    // The bar grows again with no resize of the window: a longer status.
+    await page.evaluate(() => {
+      document.getElementById('status').textContent += ' — and once more, a report long enough to take a third line of the bar';
+    });
+    await check('a third line');
+    await page.setViewport({ width: 500, height: 600 });
+    await check('at 500x600');
   } finally {
     await page.close();
   }
