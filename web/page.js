@@ -229,7 +229,7 @@ function cgaStart(factory) {
   // control pressed from the keyboard hides itself.
   const controls = [
     { id: 'sound', label: 'click for sound', title: 'Browsers start sound only after a click or a key',
-      run: () => startSound(), after: 'mute' },
+      run: () => startSound(null), after: 'mute' },
     { id: 'mute', label: muted ? 'unmute' : 'mute', keys: ['Ctrl+Shift+M'], hidden: true, run: () => toggleMute(),
       description: 'mute or unmute' },
     { id: 'fullscreen', label: 'full screen', keys: ['F11', 'Alt+Enter'], run: () => page.toggleFullscreen(),
@@ -401,7 +401,7 @@ function cgaStart(factory) {
   function currentOffset() {
     return audio.currentTime - performance.now() / 1000;
   }
-  function startSound() {
+  function startSound(event) {
     const AudioContextClass = window.AudioContext || window.webkitAudioContext;
     if (!AudioContextClass) {
       $('sound').textContent = 'no sound in this browser';
@@ -417,9 +417,26 @@ function cgaStart(factory) {
       };
     }
     if (audio.state === 'suspended' && !document.hidden) audio.resume();
-    showControl('sound', false);
-    showControl('mute', true);
+    // "mute" takes the place of "click for sound" once the click or key is
+    // over: changed at once, the bar would move under the pointer, and the
+    // click meant for a button land on another.
+    const swap = () => {
+      showControl('sound', false);
+      showControl('mute', true);
+    };
+    if (!event) {
+      swap();
+    } else if (!soundSwapping) {
+      soundSwapping = true;
+      const ends = event.type === 'keydown' ? ['keyup'] : ['pointerup', 'pointercancel'];
+      const over = () => {
+        for (const type of ends) window.removeEventListener(type, over, true);
+        setTimeout(swap, 0);  // after the click that follows
+      };
+      for (const type of ends) window.addEventListener(type, over, true);
+    }
   }
+  let soundSwapping = false;
   function toggleMute() {
     muted = !muted;
     if (volume) volume.gain.value = muted ? 0 : 0.1;
@@ -545,7 +562,7 @@ function cgaStart(factory) {
   }
   // A tap on the picture: the device's own keyboard where the program reads
   // lines of text, else the screen takes the keys.
-  canvas.addEventListener('pointerup', (event) => {
+  canvas.addEventListener('click', (event) => {
     if (event.pointerType === 'touch' && readsText) $('text').focus();
   });
   // The device's own keyboard types into a hidden field: what it inserts

@@ -859,3 +859,84 @@ test('the canvas never covers the bar, however many lines the bar takes', async 
     await page.close();
   }
 });
+
+// --- phones
+
+const kPortrait = { width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 2 };
+const kLandscape = { width: 844, height: 390, isMobile: true, hasTouch: true, deviceScaleFactor: 2 };
+
+// Where the canvas and every touch key are, and whether each key is the
+// element found at its middle (not covered).
+function touchLayout(page) {
+  return page.evaluate(() => {
+    const box = (element) => element.getBoundingClientRect().toJSON();
+    const keys = [...document.querySelectorAll('#touch button')].map((button) => {
+      const b = box(button);
+      return { label: button.textContent, ...b,
+        shown: document.elementFromPoint(b.x + b.width / 2, b.y + b.height / 2) === button };
+    });
+    return { canvas: box(document.getElementById('canvas')), keys, width: innerWidth, height: innerHeight,
+      fullscreen: document.fullscreenElement && document.fullscreenElement.id };
+  });
+}
+
+function assertPlayable(layout, what, landscape) {
+  const { canvas, keys, width, height } = layout;
+  assert.ok(keys.length > 0, `${what}: no touch keys`);
+  const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+  for (const key of keys) {
+    assert.ok(key.left >= 0 && key.top >= 0 && key.right <= width && key.bottom <= height, `${what}: key ${key.label} off the screen`);
+    assert.ok(key.shown, `${what}: key ${key.label} is covered`);
+    assert.ok(!overlaps(key, canvas), `${what}: key ${key.label} is over the picture`);
+  }
+  assert.ok(canvas.bottom <= height && canvas.right <= width, `${what}: the picture goes off the screen`);
+  if (landscape) {
+    assert.ok(canvas.height >= 0.8 * height, `${what}: the picture is ${canvas.height} of ${height} pixels high`);
+    for (const key of keys) assert.ok(key.left >= canvas.right, `${what}: key ${key.label} is not beside the picture`);
+  } else {
+    assert.ok(canvas.width >= width - 12, `${what}: the picture is ${canvas.width} of ${width} pixels wide`);
+  }
+}
+
+test('phones: every program\'s touch keys and picture in portrait and landscape', async () => {
+  for (const program of ['tumbrix', 'glyphex', 'hushlok', 'plont', 'grommelwick', 'palavis']) {
+    for (const [viewport, landscape] of [[kPortrait, false], [kLandscape, true]]) {
+      const page = await openPage(program, '', { click: false, viewport });
+      try {
+        await sleep(300);
+        assertPlayable(await touchLayout(page), `${program} at ${viewport.width}x${viewport.height}`, landscape);
+      } finally {
+        await page.close();
+      }
+    }
+  }
+});
+
+test('phones: full screen keeps the touch keys, in both orientations, and they type', async () => {
+  for (const [viewport, landscape] of [[kPortrait, false], [kLandscape, true]]) {
+    const page = await openPage('glyphex', '', { click: false, viewport });
+    const what = `glyphex in full screen at ${viewport.width}x${viewport.height}`;
+    try {
+      await waitForText(page, 'Enter (1 or 2) and press <ENTER> :-> ', 15000);
+      await page.tap('#fullscreen');
+      await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: 5000 });
+      await sleep(300);
+      const layout = await touchLayout(page);
+      assert.equal(layout.fullscreen, 'player', what);
+      assertPlayable(layout, what, landscape);
+      // The keys type: 2 and Enter choose the character demonstration.
+      const key = async (label) => {
+        const index = layout.keys.findIndex((k) => k.label === label);
+        await page.tap(`#touch button:nth-child(${index + 1})`);
+      };
+      await key('2');
+      await key('Enter');
+      await waitForText(page, 'ASCII number & press <ENTER> ->: ?', 15000);
+      // A tap on the picture opens the device's keyboard (GLYPHEX reads lines).
+      await page.tap('#canvas');
+      assert.equal(await focused(page), 'text', `${what}: a tap on the picture`);
+    } finally {
+      await page.close();
+    }
+  }
+});
