@@ -10,11 +10,11 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, existsSync } from 'node:fs';
+import { cpSync, mkdtempSync, readFileSync, readdirSync, rmSync, existsSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { inflateSync } from 'node:zlib';
+import { gzipSync, inflateSync } from 'node:zlib';
 import puppeteer from 'puppeteer-core';
 
 const site = process.env.CGA_SITE;
@@ -30,13 +30,17 @@ let server;
 let address;
 let browser;
 let scratch;
+let served;
 
 before(async () => {
   assert.ok(site && nativeBin && source, 'CGA_SITE, CGA_NATIVE_BIN and CGA_SOURCE_DIR are needed');
   assert.ok(chromium, 'chromium is not installed');
   scratch = mkdtempSync(join(tmpdir(), 'cga-pages-'));
-  // The site's own server (tools/site.sh's), which sends files compressed.
-  server = spawn('python3', ['-u', join(source, 'tools', 'site_server.py'), site, '0'], {
+  // The site's own server (tools/site.sh's), which sends files compressed,
+  // serving a copy of the site that a test may change (a new version).
+  served = join(scratch, 'site');
+  cpSync(site, served, { recursive: true });
+  server = spawn('python3', ['-u', join(source, 'tools', 'site_server.py'), served, '0'], {
     stdio: ['ignore', 'pipe', 'ignore'],
   });
   address = await new Promise((resolve, reject) => {
@@ -937,6 +941,90 @@ test('phones: full screen keeps the touch keys, in both orientations, and they t
       assert.equal(await focused(page), 'text', `${what}: a tap on the picture`);
     } finally {
       await page.close();
+    }
+  }
+});
+
+// --- offline, installable, compressed
+
+test('offline: after one visit every page works with the network gone; a changed site replaces the kept one', async () => {
+  const context = await browser.createBrowserContext();
+  const changed = [];
+  try {
+    const page = await openPage('tumbrix', '', { context });
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 30000 });
+    const version = () => page.evaluate(async () => (await caches.keys()).filter((name) => name.startsWith('cga-site-')));
+    const [kept] = await version();
+    assert.ok(kept, 'no cache of the site');
+    await page.setOfflineMode(true);
+    // The page visited, a page never visited (with a query), the index and its pictures.
+    await page.reload();
+    await page.waitForFunction(() => window.cgaPage && window.cgaPage.firstFrameAt !== null, { timeout: 15000 });
+    await waitForText(page, 'Ball-drop game.', 15000);
+    await page.goto(`${address}glyphex.html?speed=2`);
+    await page.waitForFunction(() => window.cgaPage && window.cgaPage.firstFrameAt !== null, { timeout: 15000 });
+    await waitForText(page, 'Enter (1 or 2) and press <ENTER> :-> ', 15000);
+    await page.goto(address);
+    const pictures = await page.$$eval('.programs img', (all) => all.map((img) => img.naturalWidth));
+    assert.equal(pictures.length, 7);
+    assert.ok(pictures.every((width) => width > 0), 'a picture of the index did not load offline');
+    const manifest = await page.evaluate(async () => (await fetch('manifest.webmanifest')).json());
+    assert.equal(manifest.icons.length, 2);
+    assert.equal(manifest.shortcuts.length, 7);
+    // A new build of the site (another version, a changed index): the next
+    // visit online installs it, and its files replace the old ones.
+    await page.setOfflineMode(false);
+    for (const [file, edit] of [['sw.js', (text) => text.replace(/const kVersion = '[^']*'/, "const kVersion = 'a-new-build'")],
+      ['index.html', (text) => text.replace('</h1>', ' (rebuilt)</h1>')]]) {
+      const path = join(served, file);
+      const old = readFileSync(path);
+      changed.push([path, old, readFileSync(`${path}.gz`)]);
+      const now = Buffer.from(edit(old.toString('utf8')));
+      writeFileSync(path, now);
+      writeFileSync(`${path}.gz`, gzipSync(now));
+    }
+    await page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).update());
+    await page.waitForFunction(async () => (await caches.keys()).includes('cga-site-a-new-build') &&
+      (await caches.keys()).filter((name) => name.startsWith('cga-site-')).length === 1, { timeout: 30000, polling: 200 });
+    await page.setOfflineMode(true);
+    await page.reload();
+    assert.match(await page.$eval('h1', (h) => h.textContent), /\(rebuilt\)/);
+  } finally {
+    for (const [path, old, packed] of changed) {
+      writeFileSync(path, old);
+      writeFileSync(`${path}.gz`, packed);
+    }
+    await context.close();
+  }
+});
+
+test('the server sends the site compressed: each page well under half its size', async () => {
+  const compressible = /\.(html|js|wasm|css)$/;
+  for (const program of ['tumbrix', 'glyphex', 'hushlok', 'plont', 'grommelwick', 'murvane', 'palavis']) {
+    const context = await browser.createBrowserContext();
+    try {
+      const page = await context.newPage();
+      const replies = [];
+      page.on('response', (response) => replies.push(response));
+      await page.goto(`${address}${program}.html`);
+      await page.waitForFunction(() => window.cgaPage && window.cgaPage.firstFrameAt !== null, { timeout: 15000 });
+      let sent = 0;
+      let whole = 0;
+      for (const reply of replies) {
+        const file = new URL(reply.url()).pathname.slice(1);
+        if (!compressible.test(file) || reply.request().isNavigationRequest() && file === '') continue;
+        const headers = reply.headers();
+        assert.equal(headers['content-encoding'], 'gzip', `${file} sent as is`);
+        const packed = statSync(join(served, `${file}.gz`)).size;
+        assert.equal(Number(headers['content-length']), packed, `${file}: not its .gz`);
+        sent += packed;
+        whole += statSync(join(served, file)).size;
+      }
+      assert.ok(whole > 1000000, `${program}: only ${whole} bytes of files`);
+      assert.ok(sent < whole * 0.4, `${program}: ${sent} bytes sent for ${whole}`);
+      console.log(`# ${program}: ${sent} bytes sent compressed for ${whole}`);
+    } finally {
+      await context.close();
     }
   }
 });
