@@ -620,6 +620,24 @@ function cgaStart(factory) {
       });
     });
   }
+  let compiled = null;
+  page.compiles = 0;
+  function compiledProgram() {
+    if (!compiled) {
+      page.compiles += 1;
+      const wasm = `${name}.wasm`;
+      const bytes = () => fetch(wasm).then((reply) => {
+        if (!reply.ok) throw new Error(`${wasm}: ${reply.status} ${reply.statusText}`);
+        return reply.arrayBuffer();
+      }).then((buffer) => WebAssembly.compile(buffer));
+      // Compiled as it arrives where the server names its type.
+      compiled = WebAssembly.compileStreaming ? WebAssembly.compileStreaming(fetch(wasm)).catch(bytes) : bytes();
+      compiled.catch(() => {
+        compiled = null;  // tried again at the next run
+      });
+    }
+    return compiled;
+  }
   async function run() {
     showControl('again', false);
     page.result = null;
@@ -632,6 +650,15 @@ function cgaStart(factory) {
       print: message,
       printErr: message,
       locateFile: (path) => path,
+      // Every run is a new instance of the one compiled program: compiling
+      // it again for each run left the browser's process a megabyte and
+      // more larger each time.
+      instantiateWasm(imports, receive) {
+        compiledProgram()
+          .then((compiled) => WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled)))
+          .catch((error) => message(`cannot start the program: ${error}`));
+        return {};
+      },
     });
     page.module = module;
     await mountFiles(module);

@@ -1028,3 +1028,45 @@ test('the server sends the site compressed: each page well under half its size',
     }
   }
 });
+
+// --- run again, and again
+
+test('palavis: 20 runs again are new instances of one compiled program, each released', async () => {
+  const page = await openPage('palavis', '?speed=50');
+  const fetched = [];
+  page.on('response', (reply) => {
+    if (reply.url().endsWith('.wasm')) fetched.push(reply.url());
+  });
+  const cdp = await page.createCDPSession();
+  try {
+    await page.evaluate(() => {
+      window.released = 0;
+      window.runs = new FinalizationRegistry(() => {
+        window.released += 1;
+      });
+    });
+    const kRuns = 20;
+    for (let run = 1; run <= kRuns; run += 1) {
+      await page.waitForFunction(() => window.cgaPage.screenText().includes('Press any key to quit!'), { timeout: 20000 });
+      await page.evaluate(() => window.runs.register(window.cgaPage.module, 0));
+      await page.keyboard.press('KeyK');
+      await page.waitForFunction(() => window.cgaPage.result !== null, { timeout: 10000 });
+      await chord(page, 'Control', 'Shift', 'KeyA');
+      await page.waitForFunction((n) => window.cgaPage.runs === n + 1 && window.cgaPage.result === null, { timeout: 15000 }, run);
+    }
+    // Every finished run's module goes with the garbage (the last may wait
+    // for a later collection).
+    let released = 0;
+    for (let i = 0; i < 20 && released < kRuns - 1; i += 1) {
+      await cdp.send('HeapProfiler.collectGarbage');
+      await sleep(100);
+      released = await page.evaluate(() => window.released);
+    }
+    assert.ok(released >= kRuns - 1, `${released} of ${kRuns} runs' modules released`);
+    assert.deepEqual(fetched, [], 'the program was fetched again for a run');
+    assert.equal(await page.evaluate(() => window.cgaPage.compiles), 1);
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await page.close();
+  }
+});
