@@ -557,6 +557,11 @@ test('keyboard only: the screen takes the keys, Ctrl+Shift+O leaves it, every co
     const ring = await page.$eval('#canvas', (canvas) => [getComputedStyle(canvas).outlineStyle, parseFloat(getComputedStyle(canvas).outlineWidth)]);
     assert.notEqual(ring[0], 'none', 'the focused screen shows no ring');
     assert.ok(ring[1] >= 2, `a ring of ${ring[1]} px`);
+    // The page lists its keys.
+    const listed = await page.$$eval('#help-keys dt', (terms) => terms.map((t) => t.textContent));
+    for (const key of ['Ctrl+Shift+O', 'Ctrl+Shift+M', 'F11, Alt+Enter', 'Ctrl+Shift+S', 'Ctrl+Shift+A']) {
+      assert.ok(listed.includes(key), `${key} is not listed: ${listed}`);
+    }
     // Tab is the program's there (PALAVIS ends at any key, Tab too, later).
     // Out to the controls and along them, in the bar's order, back to the screen.
     await chord(page, 'Control', 'Shift', 'KeyO');
@@ -654,6 +659,7 @@ test('keyboard only: PLONT.DAT is downloaded and forgotten from the keyboard', a
   try {
     await playScript(page, 'docs/plont.keys', 2);
     await page.waitForSelector('#download:not([hidden])', { timeout: 10000 });
+    assert.ok((await page.$$eval('#help-keys dt', (terms) => terms.map((t) => t.textContent))).includes('Ctrl+Shift+D'));
     await catchSaves(page);
     await chord(page, 'Control', 'Shift', 'KeyD');
     await chord(page, 'Control', 'Shift', 'KeyO');
@@ -1066,6 +1072,36 @@ test('palavis: 20 runs again are new instances of one compiled program, each rel
     assert.deepEqual(fetched, [], 'the program was fetched again for a run');
     assert.equal(await page.evaluate(() => window.cgaPage.compiles), 1);
     assert.deepEqual(page.errors, []);
+  } finally {
+    await page.close();
+  }
+});
+
+test('the index on a phone: one column within the screen, each picture described', async () => {
+  const page = await browser.newPage();
+  try {
+    await page.setViewport(kPortrait);
+    await page.goto(address);
+    await page.waitForFunction(() => [...document.images].every((img) => img.complete && img.naturalWidth > 0), { timeout: 10000 });
+    const { width, scrollWidth, grid, cards } = await page.evaluate(() => ({
+      width: innerWidth,
+      grid: document.querySelector('.programs').getBoundingClientRect().toJSON(),
+      scrollWidth: document.documentElement.scrollWidth,
+      cards: [...document.querySelectorAll('.programs a')].map((a) => ({ link: a.textContent.trim(), name: a.querySelector('b').textContent,
+        alt: a.querySelector('img').alt, picture: a.querySelector('img').getBoundingClientRect().toJSON(),
+        card: a.getBoundingClientRect().toJSON() })),
+    }));
+    assert.ok(scrollWidth <= width, `the index is ${scrollWidth} pixels wide on a ${width}-pixel screen`);
+    assert.equal(cards.length, 7);
+    for (const { name, alt, picture, card, link } of cards) {
+      assert.ok(picture.left >= 0 && picture.right <= width, `${name}'s picture at x ${picture.left} to ${picture.right}`);
+      assert.ok(card.right <= width, `${name}'s card ends at ${card.right}`);
+      assert.ok(picture.left >= grid.left && picture.right <= grid.right, `${name}'s picture (x ${picture.left} to ${picture.right}) is not within the grid (${grid.left} to ${grid.right})`);
+      assert.ok(picture.width >= width * 0.8, `${name}'s picture is ${picture.width} pixels wide`);
+      assert.ok(picture.height > 0 && Math.abs(picture.width / picture.height - 352 / 288) < 0.02, `${name}'s picture out of shape`);
+      // The picture's text says what it shows, not the link's words again.
+      assert.ok(alt.length > 30 && !alt.includes(name) && !link.includes(alt), `${name}'s alt text: "${alt}"`);
+    }
   } finally {
     await page.close();
   }
