@@ -428,12 +428,18 @@ function cgaStart(factory) {
       swap();
     } else if (!soundSwapping) {
       soundSwapping = true;
-      const ends = event.type === 'keydown' ? ['keyup'] : ['pointerup', 'pointercancel'];
+      // A pointer's press ends with its click (a tap's comes a moment after
+      // the finger is lifted), or a cancel (a scroll); a key's with its release.
+      const ends = event.type === 'keydown' ? ['keyup'] : ['click', 'pointercancel'];
+      let done = false;
       const over = () => {
+        if (done) return;
+        done = true;
         for (const type of ends) window.removeEventListener(type, over, true);
-        setTimeout(swap, 0);  // after the click that follows
+        setTimeout(swap, 0);  // after the click's own handlers
       };
       for (const type of ends) window.addEventListener(type, over, true);
+      setTimeout(over, 2000);  // a press that ends in neither
     }
   }
   let soundSwapping = false;
@@ -561,9 +567,12 @@ function cgaStart(factory) {
     row.hidden = false;
   }
   // A tap on the picture: the device's own keyboard where the program reads
-  // lines of text, else the screen takes the keys.
+  // lines of text, else the program's first key (TUMBRIX drops the ball,
+  // PLONT goes on, PALAVIS ends).
   canvas.addEventListener('click', (event) => {
-    if (event.pointerType === 'touch' && readsText) $('text').focus();
+    if (event.pointerType !== 'touch' || keys.length === 0) return;
+    if (readsText) $('text').focus();
+    else press(keys[0][1], keys[0][2]);
   });
   // The device's own keyboard types into a hidden field: what it inserts
   // is typed (a physical keyboard's keys reach the program before it).

@@ -668,10 +668,20 @@ test('keyboard only: PLONT.DAT is downloaded and forgotten from the keyboard', a
     await page.keyboard.press('Space');
     await page.waitForFunction(() => window.saved.length === 3, { timeout: 5000 });
     assert.deepEqual(await page.evaluate(() => window.saved), ['PLONT.DAT', 'PLONT.DAT', 'PLONT.DAT']);
+    // Forgotten by Enter; written again by the next run, forgotten by Space.
     await tabTo(page, 'forget');
     await page.keyboard.press('Enter');
     await page.waitForSelector('#download[hidden]', { timeout: 5000 });
-    assert.equal(await page.evaluate(() => window.cgaPage.module.FS.analyzePath('/data/PLONT.DAT').exists), false);
+    await tabTo(page, 'canvas');
+    await page.keyboard.press('Space');
+    await page.waitForFunction(() => window.cgaPage.result !== null, { timeout: 10000 });
+    await chord(page, 'Control', 'Shift', 'KeyA');
+    await page.waitForSelector('#forget:not([hidden])', { timeout: 15000 });
+    await chord(page, 'Control', 'Shift', 'KeyO');
+    await tabTo(page, 'forget');
+    await page.keyboard.press('Space');
+    await page.waitForSelector('#download[hidden]', { timeout: 5000 });
+    assert.equal(await page.evaluate(() => window.cgaPage.module.FS.readdir('/data').includes('PLONT.DAT')), false);
     // Forgotten in the storage too: a reload finds nothing kept.
     await sleep(500);
     await page.reload();
@@ -949,6 +959,15 @@ test('phones: full screen keeps the touch keys, in both orientations, and they t
       await page.close();
     }
   }
+  // Where the program reads no lines, a tap on the picture is its key.
+  const plont = await openPage('plont', '?speed=2', { click: false, viewport: kLandscape });
+  try {
+    await waitForText(plont, 'Press space bar to continue...', 15000);
+    await plont.tap('#canvas');
+    await waitForText(plont, 'Plonted back', 15000);
+  } finally {
+    await plont.close();
+  }
 });
 
 // --- offline, installable, compressed
@@ -975,8 +994,9 @@ test('offline: after one visit every page works with the network gone; a changed
     assert.equal(pictures.length, 7);
     assert.ok(pictures.every((width) => width > 0), 'a picture of the index did not load offline');
     const manifest = await page.evaluate(async () => (await fetch('manifest.webmanifest')).json());
-    assert.equal(manifest.icons.length, 2);
-    assert.equal(manifest.shortcuts.length, 7);
+    assert.deepEqual(manifest.shortcuts.map((shortcut) => shortcut.url), ['tumbrix.html', 'glyphex.html', 'hushlok.html',
+      'plont.html', 'grommelwick.html', 'murvane.html', 'palavis.html']);
+
     // A new build of the site (another version, a changed index): the next
     // visit online installs it, and its files replace the old ones.
     await page.setOfflineMode(false);
@@ -1001,6 +1021,21 @@ test('offline: after one visit every page works with the network gone; a changed
       writeFileSync(`${path}.gz`, packed);
     }
     await context.close();
+  }
+});
+
+test('the site is installable, as the browser judges it (its manifest, icons and worker)', async () => {
+  const page = await browser.newPage();
+  try {
+    await page.goto(address);
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 30000 });
+    const cdp = await page.createCDPSession();
+    const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+    assert.deepEqual(installabilityErrors, []);
+    const { errors } = await cdp.send('Page.getAppManifest');
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
   }
 });
 
