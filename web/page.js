@@ -379,6 +379,8 @@ function cgaStart(factory) {
   // --- the screen's text for assistive technology: a row a line, the rows
   // that changed told politely (aria-live), at most once a second
   function mirrorScreen() {
+    // The next look a whole second after this one, however late this one ran.
+    setTimeout(mirrorScreen, kMirrorMs);
     if (!page.frontend) return;
     const rows = page.screenText().replace(/\n$/, '').split('\n');
     const mirror = $('mirror');
@@ -392,7 +394,7 @@ function cgaStart(factory) {
       if (line.textContent !== row) line.textContent = row;
     });
   }
-  setInterval(mirrorScreen, kMirrorMs);
+  setTimeout(mirrorScreen, kMirrorMs);
 
   // --- sound: browsers start it only after a click or a key
   // Audio context time (when a tone can still be scheduled) less the page's
