@@ -292,6 +292,11 @@ function cgaStart(factory) {
     $('screen-note').textContent = `Every key goes to the program while the screen has the focus; ${kLeaveKey} leaves it for the page's controls.`;
   }
   describeKeys();
+  // The list opened with the mouse gives the keys back to the screen, as a
+  // button does.
+  document.querySelector('#help summary').addEventListener('click', (event) => {
+    if (event.detail !== 0) setTimeout(focusScreen, 0);
+  });
 
   // --- the keys: the screen's while it has the focus, the page's otherwise
   function inScreen() {

@@ -1141,3 +1141,22 @@ test('the index on a phone: one column within the screen, each picture described
     await page.close();
   }
 });
+
+test('a control clicked with the mouse gives the keys back to the screen', async () => {
+  const page = await openPage('palavis');
+  try {
+    await waitForText(page, 'Press any key to quit!', 15000);
+    await catchSaves(page);
+    for (const selector of ['#mute', '#screenshot', '#help summary', '#help summary']) {
+      await page.click(selector);
+      await page.waitForFunction(() => document.activeElement.id === 'canvas', { timeout: 5000 }).catch(() => {});
+      assert.equal(await focused(page), 'canvas', `after a click on ${selector}`);
+    }
+    // Space then goes to the program (and ends PALAVIS), not to the control.
+    await page.keyboard.press('Space');
+    await page.waitForFunction(() => window.cgaPage.result !== null, { timeout: 10000 });
+    assert.equal(await page.$eval('#mute', (b) => b.textContent), 'unmute');
+  } finally {
+    await page.close();
+  }
+});
