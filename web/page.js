@@ -166,6 +166,9 @@ function cgaStart(factory) {
         showFileControls(module);
         return;
       }
+      // Download and forget are offered as soon as the file is there, not
+      // when the storage has taken it.
+      showFileControls(module);
       if (syncing) {
         syncAgain = true;
         return;

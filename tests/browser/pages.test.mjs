@@ -279,29 +279,38 @@ async function playScript(page, file, speed) {
   }
 }
 
-// Waits until the canvas shows one of `frames` exactly; returns which.
+// Waits until the canvas shows one of `frames` exactly; returns which. The
+// canvas may be laid out again meanwhile (the bar wraps when a button
+// appears): the frames are scaled again to its new size.
 async function expectCanvas(page, frames, what) {
-  const size = await page.evaluate(() => [document.getElementById('canvas').width, document.getElementById('canvas').height]);
-  const expected = frames.map((frame) => scaled(frame, size[0], size[1]).toString('base64'));
-  const result = await page.evaluate(async (wanted) => {
-    const decoded = wanted.map((text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0)));
-    const canvas = document.getElementById('canvas');
-    const context = canvas.getContext('2d');
-    let best = Infinity;
-    for (let attempt = 0; attempt < 40; attempt += 1) {
-      const shown = context.getImageData(0, 0, canvas.width, canvas.height).data;
-      for (let i = 0; i < decoded.length; i += 1) {
-        let differ = 0;
-        for (let j = 0; j < shown.length; j += 1) if (shown[j] !== decoded[i][j]) differ += 1;
-        if (differ === 0) return { match: i };
-        best = Math.min(best, differ);
+  let size = null;
+  let best = Infinity;
+  for (let layout = 0; layout < 5; layout += 1) {
+    size = await page.evaluate(() => [document.getElementById('canvas').width, document.getElementById('canvas').height]);
+    const expected = frames.map((frame) => scaled(frame, size[0], size[1]).toString('base64'));
+    const result = await page.evaluate(async (wanted, [width, height]) => {
+      const decoded = wanted.map((text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0)));
+      const canvas = document.getElementById('canvas');
+      const context = canvas.getContext('2d');
+      let fewest = Infinity;
+      for (let attempt = 0; attempt < 40; attempt += 1) {
+        if (canvas.width !== width || canvas.height !== height) return { match: -1, best: fewest, resized: true };
+        const shown = context.getImageData(0, 0, canvas.width, canvas.height).data;
+        for (let i = 0; i < decoded.length; i += 1) {
+          let differ = 0;
+          for (let j = 0; j < shown.length; j += 1) if (shown[j] !== decoded[i][j]) differ += 1;
+          if (differ === 0) return { match: i };
+          fewest = Math.min(fewest, differ);
+        }
+        await new Promise((resolve) => setTimeout(resolve, 50));
       }
-      await new Promise((resolve) => setTimeout(resolve, 50));
-    }
-    return { match: -1, best };
-  }, expected);
-  assert.ok(result.match >= 0, `${what}: the canvas (${size}) never showed the native frame; ${result.best} bytes differ at best`);
-  return result.match;
+      return { match: -1, best: fewest };
+    }, expected, size);
+    if (result.match >= 0) return result.match;
+    best = Math.min(best, result.best);
+    if (!result.resized) break;
+  }
+  assert.fail(`${what}: the canvas (${size}) never showed the native frame; ${best} bytes differ at best`);
 }
 
 // --- the tests
