@@ -67,6 +67,8 @@ try {
     const cdp = await page.createCDPSession();
     await page.goto(`${address}palavis.html?speed=50`);
     await page.waitForFunction(() => window.cgaPage && window.cgaPage.firstFrameAt !== null, { timeout: 20000 });
+    // The service worker has kept the site (it fetches it at the first visit).
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 30000 });
     const pageProcesses = renderers().filter((pid) => !before.has(pid));
     const sizes = [];
     for (let run = 1; run <= 50; run += 1) {
