@@ -1,19 +1,20 @@
-// The browser's figures for docs/performance.md: bytes transferred per
-// program page (as sent, and gzip -9 as a server that compresses would
-// send them), load to first frame (cold cache and warm), and the page's
-// main-thread time while a program waits at a prompt.
+// The browser's figures for docs/performance.md: bytes of each program
+// page (the files, and what the site's server sends, their ready-made
+// gzip), load to first frame (cold cache and warm), the page's main-thread
+// time while a program waits at a prompt, and the memory of the page's
+// processes after 1 and 50 runs of PALAVIS ("run again").
 // Run by bench/browser_figures.sh, which builds the site first.
-import { spawn } from 'node:child_process';
-import { readFileSync } from 'node:fs';
+import { execFileSync, spawn } from 'node:child_process';
+import { readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
-import { gzipSync } from 'node:zlib';
 import puppeteer from 'puppeteer-core';
 
 const site = process.env.CGA_SITE;
+const source = process.env.CGA_SOURCE_DIR;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-const server = spawn('python3', ['-u', '-m', 'http.server', '--bind', '127.0.0.1', '--directory', site, '0'],
+const server = spawn('python3', ['-u', join(source, 'tools', 'site_server.py'), site, '0'],
   { stdio: ['ignore', 'pipe', 'ignore'] });
 const address = await new Promise((resolve) => {
   let said = '';
@@ -32,7 +33,7 @@ async function load(context, program) {
   const page = await context.newPage();
   await page.setViewport({ width: 1280, height: 1000 });
   const files = [];
-  page.on('response', (response) => files.push(new URL(response.url()).pathname.slice(1)));
+  page.on('response', (response) => files.push([new URL(response.url()).pathname.slice(1), response.headers()]));
   await page.goto(`${address}${program}.html`);
   await page.waitForFunction(() => window.cgaPage && window.cgaPage.firstFrameAt !== null, { timeout: 20000 });
   const firstFrame = await page.evaluate(() => window.cgaPage.firstFrameAt);
@@ -40,7 +41,50 @@ async function load(context, program) {
 }
 
 try {
-  console.log('program      bytes sent   gzip -9   first frame cold / warm (median of 5)');
+  // The memory of the page's process (resident: the renderers this browser
+  // started for the page) after the first run of PALAVIS and after the 50th.
+  const renderers = () => {
+    const table = execFileSync('ps', ['-eo', 'pid=,ppid=,args=']).toString().split('\n').filter(Boolean)
+      .map((line) => line.trim().split(/\s+/)).map(([pid, ppid, ...args]) => ({ pid, ppid, args: args.join(' ') }));
+    const ours = new Set([String(browser.process().pid)]);
+    for (let grown = true; grown;) {
+      grown = false;
+      for (const p of table) if (ours.has(p.ppid) && !ours.has(p.pid)) ours.add(p.pid), grown = true;
+    }
+    return table.filter((p) => ours.has(p.pid) && p.args.includes('--type=renderer')).map((p) => p.pid);
+  };
+  const resident = (pids) => pids.reduce((sum, pid) => {
+    try {
+      return sum + Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]) / 1024;
+    } catch (error) {
+      return sum;  // gone meanwhile
+    }
+  }, 0);
+  {
+    const before = new Set(renderers());
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    const cdp = await page.createCDPSession();
+    await page.goto(`${address}palavis.html?speed=50`);
+    await page.waitForFunction(() => window.cgaPage && window.cgaPage.firstFrameAt !== null, { timeout: 20000 });
+    // The service worker has kept the site (it fetches it at the first visit).
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 30000 });
+    const pageProcesses = renderers().filter((pid) => !before.has(pid));
+    const sizes = [];
+    for (let run = 1; run <= 50; run += 1) {
+      await page.waitForFunction(() => window.cgaPage.screenText().includes('Press any key to quit!'), { timeout: 20000 });
+      await cdp.send('HeapProfiler.collectGarbage');
+      await sleep(200);
+      if (run === 1 || run === 50) sizes.push(resident(pageProcesses));
+      await page.keyboard.press('KeyK');
+      await page.waitForFunction(() => window.cgaPage.result !== null, { timeout: 10000 });
+      await page.evaluate(() => document.getElementById('again').click());
+      await page.waitForFunction((n) => window.cgaPage.runs === n + 1, { timeout: 15000 }, run);
+    }
+    console.log(`palavis, the page's process${pageProcesses.length === 1 ? '' : 'es'}: ${sizes[0].toFixed(1)} MB at the first run, ${sizes[1].toFixed(1)} MB at the 50th`);
+    await context.close();
+  }
+  console.log('program      bytes of files   bytes sent   first frame cold / warm (median of 5)');
   for (const program of ['tumbrix', 'glyphex', 'hushlok', 'plont', 'grommelwick', 'murvane', 'palavis']) {
     let sent = 0;
     let gzipped = 0;
@@ -51,10 +95,9 @@ try {
       const first = await load(context, program);
       cold.push(first.firstFrame);
       if (i === 0) {
-        for (const file of new Set(first.files)) {
-          const bytes = readFileSync(join(site, file));
-          sent += bytes.length;
-          gzipped += gzipSync(bytes, { level: 9 }).length;
+        for (const [file, headers] of first.files) {
+          sent += statSync(join(site, file)).size;
+          gzipped += statSync(join(site, headers['content-encoding'] === 'gzip' ? `${file}.gz` : file)).size;
         }
       }
       await first.page.close();

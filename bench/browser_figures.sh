@@ -7,4 +7,4 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 tests="$root/build-wasm/browser-tests"
 mkdir -p "$tests" && cp "$root/tests/browser/package.json" "$root/tests/browser/package-lock.json" "$root/bench/browser_figures.mjs" "$tests/" || exit 1
 cmp -s "$root/tests/browser/package-lock.json" "$tests/node_modules/.cga-installed-lock" 2>/dev/null || { (cd "$tests" && npm ci --no-audit --no-fund --loglevel=error) && cp "$root/tests/browser/package-lock.json" "$tests/node_modules/.cga-installed-lock"; } || exit 1
-CGA_SITE="$root/build-wasm/site" node "$tests/browser_figures.mjs"
+CGA_SITE="$root/build-wasm/site" CGA_SOURCE_DIR="$root" node "$tests/browser_figures.mjs"

@@ -10,10 +10,11 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, readdirSync, rmSync, existsSync, writeFileSync } from 'node:fs';
+import { cpSync, mkdtempSync, readFileSync, readdirSync, rmSync, existsSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { inflateSync } from 'node:zlib';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { gzipSync, inflateSync } from 'node:zlib';
 import puppeteer from 'puppeteer-core';
 
 const site = process.env.CGA_SITE;
@@ -29,12 +30,17 @@ let server;
 let address;
 let browser;
 let scratch;
+let served;
 
 before(async () => {
   assert.ok(site && nativeBin && source, 'CGA_SITE, CGA_NATIVE_BIN and CGA_SOURCE_DIR are needed');
   assert.ok(chromium, 'chromium is not installed');
   scratch = mkdtempSync(join(tmpdir(), 'cga-pages-'));
-  server = spawn('python3', ['-u', '-m', 'http.server', '--bind', '127.0.0.1', '--directory', site, '0'], {
+  // The site's own server (tools/site.sh's), which sends files compressed,
+  // serving a copy of the site that a test may change (a new version).
+  served = join(scratch, 'site');
+  cpSync(site, served, { recursive: true });
+  server = spawn('python3', ['-u', join(source, 'tools', 'site_server.py'), served, '0'], {
     stdio: ['ignore', 'pipe', 'ignore'],
   });
   address = await new Promise((resolve, reject) => {
@@ -217,16 +223,20 @@ function scaled(frame, width, height) {
 
 // --- the page
 
-async function openPage(program, query = '') {
-  const page = await browser.newPage();
-  await page.setViewport({ width: 900, height: 760 });
+// Opens a program's page and waits for its first frame. `click`: a click
+// on the picture starts the sound, as a person's would; `viewport`: the
+// screen's size (and touch); `before`: run in the page before its scripts;
+// `context`: a browser context of its own (its own storage).
+async function openPage(program, query = '', { click = true, viewport = { width: 900, height: 760 }, before, context } = {}) {
+  const page = await (context || browser).newPage();
+  await page.setViewport(viewport);
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   page.errors = errors;
+  if (before) await page.evaluateOnNewDocument(before);
   await page.goto(`${address}${program}.html${query}`);
   await page.waitForFunction(() => window.cgaPage && window.cgaPage.firstFrameAt !== null, { timeout: 15000 });
-  // A click starts the sound, as a person's would.
-  await page.mouse.click(450, 400);
+  if (click) await page.mouse.click(Math.floor(viewport.width / 2), Math.floor(viewport.height / 2));
   return page;
 }
 
@@ -269,29 +279,38 @@ async function playScript(page, file, speed) {
   }
 }
 
-// Waits until the canvas shows one of `frames` exactly; returns which.
+// Waits until the canvas shows one of `frames` exactly; returns which. The
+// canvas may be laid out again meanwhile (the bar wraps when a button
+// appears): the frames are scaled again to its new size.
 async function expectCanvas(page, frames, what) {
-  const size = await page.evaluate(() => [document.getElementById('canvas').width, document.getElementById('canvas').height]);
-  const expected = frames.map((frame) => scaled(frame, size[0], size[1]).toString('base64'));
-  const result = await page.evaluate(async (wanted) => {
-    const decoded = wanted.map((text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0)));
-    const canvas = document.getElementById('canvas');
-    const context = canvas.getContext('2d');
-    let best = Infinity;
-    for (let attempt = 0; attempt < 40; attempt += 1) {
-      const shown = context.getImageData(0, 0, canvas.width, canvas.height).data;
-      for (let i = 0; i < decoded.length; i += 1) {
-        let differ = 0;
-        for (let j = 0; j < shown.length; j += 1) if (shown[j] !== decoded[i][j]) differ += 1;
-        if (differ === 0) return { match: i };
-        best = Math.min(best, differ);
+  let size = null;
+  let best = Infinity;
+  for (let layout = 0; layout < 5; layout += 1) {
+    size = await page.evaluate(() => [document.getElementById('canvas').width, document.getElementById('canvas').height]);
+    const expected = frames.map((frame) => scaled(frame, size[0], size[1]).toString('base64'));
+    const result = await page.evaluate(async (wanted, [width, height]) => {
+      const decoded = wanted.map((text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0)));
+      const canvas = document.getElementById('canvas');
+      const context = canvas.getContext('2d');
+      let fewest = Infinity;
+      for (let attempt = 0; attempt < 40; attempt += 1) {
+        if (canvas.width !== width || canvas.height !== height) return { match: -1, best: fewest, resized: true };
+        const shown = context.getImageData(0, 0, canvas.width, canvas.height).data;
+        for (let i = 0; i < decoded.length; i += 1) {
+          let differ = 0;
+          for (let j = 0; j < shown.length; j += 1) if (shown[j] !== decoded[i][j]) differ += 1;
+          if (differ === 0) return { match: i };
+          fewest = Math.min(fewest, differ);
+        }
+        await new Promise((resolve) => setTimeout(resolve, 50));
       }
-      await new Promise((resolve) => setTimeout(resolve, 50));
-    }
-    return { match: -1, best };
-  }, expected);
-  assert.ok(result.match >= 0, `${what}: the canvas (${size}) never showed the native frame; ${result.best} bytes differ at best`);
-  return result.match;
+      return { match: -1, best: fewest };
+    }, expected, size);
+    if (result.match >= 0) return result.match;
+    best = Math.min(best, result.best);
+    if (!result.resized) break;
+  }
+  assert.fail(`${what}: the canvas (${size}) never showed the native frame; ${best} bytes differ at best`);
 }
 
 // --- the tests
@@ -638,6 +657,648 @@ test('the index shows the seven programs, each linked to its page', async () => 
     assert.deepEqual(links.map(([href]) => href), ['tumbrix.html', 'glyphex.html', 'hushlok.html', 'plont.html',
       'grommelwick.html', 'murvane.html', 'palavis.html']);
     for (const [href, width] of links) assert.ok(width > 0, `${href}'s picture did not load`);
+  } finally {
+    await page.close();
+  }
+});
+
+// --- keyboard-only use
+
+// What has the focus: its id, or its tag.
+const focused = (page) => page.evaluate(() => document.activeElement.id || document.activeElement.tagName);
+
+// Presses Tab until `id` has the focus (at most `limit` times).
+async function tabTo(page, id, limit = 12) {
+  for (let i = 0; i < limit; i += 1) {
+    if ((await focused(page)) === id) return;
+    await page.keyboard.press('Tab');
+  }
+  assert.fail(`Tab never reached #${id}`);
+}
+
+async function chord(page, ...keys) {
+  for (const key of keys) await page.keyboard.down(key);
+  for (const key of [...keys].reverse()) await page.keyboard.up(key);
+}
+
+// Catches what the page saves (the link it would click).
+async function catchSaves(page) {
+  await page.evaluate(() => {
+    window.saved = [];
+    HTMLAnchorElement.prototype.click = function keep() {
+      if (this.download) window.saved.push(this.download);
+    };
+  });
+}
+
+test('keyboard only: the screen takes the keys, Ctrl+Shift+O leaves it, every control works with Enter and Space', async () => {
+  const page = await openPage('palavis', '', { click: false });
+  try {
+    await waitForText(page, 'Press any key to quit!', 15000);
+    // The screen has the focus from the start, with a ring to show it.
+    assert.equal(await focused(page), 'canvas');
+    const ring = await page.$eval('#canvas', (canvas) => [getComputedStyle(canvas).outlineStyle, parseFloat(getComputedStyle(canvas).outlineWidth)]);
+    assert.notEqual(ring[0], 'none', 'the focused screen shows no ring');
+    assert.ok(ring[1] >= 2, `a ring of ${ring[1]} px`);
+    // The page lists its keys.
+    const listed = await page.$$eval('#help-keys dt', (terms) => terms.map((t) => t.textContent));
+    for (const key of ['Ctrl+Shift+O', 'Ctrl+Shift+M', 'F11, Alt+Enter', 'Ctrl+Shift+S', 'Ctrl+Shift+A']) {
+      assert.ok(listed.includes(key), `${key} is not listed: ${listed}`);
+    }
+    // Tab is the program's there (PALAVIS ends at any key, Tab too, later).
+    // Out to the controls and along them, in the bar's order, back to the screen.
+    await chord(page, 'Control', 'Shift', 'KeyO');
+    assert.equal(await focused(page), 'home');
+    const order = [];
+    for (let i = 0; i < 8; i += 1) {
+      await page.keyboard.press('Tab');
+      order.push(await focused(page));
+      if (order.at(-1) === 'canvas') break;
+    }
+    assert.deepEqual(order, ['mute', 'fullscreen', 'screenshot', 'SUMMARY', 'canvas']);
+    // On a control, Enter and Space press it and never reach the program.
+    await catchSaves(page);
+    const cases = [
+      ['mute', () => page.$eval('#mute', (b) => b.textContent), ['unmute', 'mute']],
+      ['screenshot', () => page.evaluate(() => window.saved.length), [1, 2]],
+      ['SUMMARY', () => page.$eval('#help', (d) => d.open), [true, false]],
+    ];
+    for (const [id, read, after] of cases) {
+      await chord(page, 'Control', 'Shift', 'KeyO');  // out of the screen, then along
+      await tabTo(page, id);
+      for (const [i, key] of ['Enter', 'Space'].entries()) {
+        await page.keyboard.press(key);
+        const deadline = Date.now() + 5000;
+        while (JSON.stringify(await read()) !== JSON.stringify(after[i]) && Date.now() < deadline) await sleep(50);
+        assert.deepEqual(await read(), after[i], `${key} on #${id}`);
+      }
+      assert.equal(await page.evaluate(() => window.cgaPage.result), null, `a key on #${id} reached the program`);
+      await tabTo(page, 'canvas');
+    }
+    // Full screen, by Enter and by Space, shows the picture and gives it the
+    // keys (the bar is not shown); F11 leaves it.
+    const fullscreen = () => page.evaluate(() => document.fullscreenElement && document.fullscreenElement.id);
+    for (const key of ['Enter', 'Space']) {
+      await chord(page, 'Control', 'Shift', 'KeyO');
+      await tabTo(page, 'fullscreen');
+      await page.keyboard.press(key);
+      await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: 5000 });
+      assert.equal(await fullscreen(), 'player', key);
+      await page.waitForFunction(() => document.activeElement.id === 'canvas', { timeout: 5000 });
+      await page.keyboard.press('F11');
+      await page.waitForFunction(() => document.fullscreenElement === null, { timeout: 5000 });
+      assert.equal(await page.evaluate(() => window.cgaPage.result), null, `${key} on #fullscreen reached the program`);
+    }
+    // The page's keys work from the screen too.
+    assert.equal(await focused(page), 'canvas');
+    await chord(page, 'Control', 'Shift', 'KeyM');
+    assert.equal(await page.$eval('#mute', (b) => b.textContent), 'unmute');
+    await chord(page, 'Control', 'Shift', 'KeyS');
+    await page.waitForFunction(() => window.saved.length === 3, { timeout: 5000 });
+    assert.equal(await page.evaluate(() => window.cgaPage.result), null, 'a page key reached the program');
+    // Keys in the screen reach the program: Tab ends PALAVIS; "run again"
+    // is pressed with Enter, with Space, and with its key from the screen.
+    await page.keyboard.press('Tab');
+    await page.waitForFunction(() => window.cgaPage.result !== null, { timeout: 10000 });
+    for (const [runs, how] of [[2, 'Enter'], [3, 'Space'], [4, 'key']]) {
+      if (how === 'key') {
+        assert.equal(await focused(page), 'canvas');
+        await chord(page, 'Control', 'Shift', 'KeyA');
+      } else {
+        await chord(page, 'Control', 'Shift', 'KeyO');
+        await tabTo(page, 'again');
+        await page.keyboard.press(how);
+      }
+      await page.waitForFunction((n) => window.cgaPage.runs === n && window.cgaPage.result === null &&
+        window.cgaPage.screenText().includes('Press any key to quit!'), { timeout: 15000 }, runs);
+      // The new run has the keys.
+      assert.equal(await focused(page), 'canvas', `after run again by ${how}`);
+      await page.keyboard.press('KeyK');
+      await page.waitForFunction(() => window.cgaPage.result !== null, { timeout: 10000 });
+    }
+    // The page's key for "run again" does nothing while the program runs.
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await page.close();
+  }
+});
+
+test('keyboard only: "← all programs" is followed with Enter and with Space', async () => {
+  for (const key of ['Enter', 'Space']) {
+    const page = await openPage('tumbrix', '', { click: false });
+    try {
+      await chord(page, 'Control', 'Shift', 'KeyO');
+      assert.equal(await focused(page), 'home');
+      await Promise.all([page.waitForNavigation({ timeout: 10000 }), page.keyboard.press(key)]);
+      assert.match(page.url(), /\/index\.html$/, `${key} on the link`);
+    } finally {
+      await page.close();
+    }
+  }
+});
+
+test('keyboard only: PLONT.DAT is downloaded and forgotten from the keyboard', async () => {
+  const page = await openPage('plont', '?speed=2', { click: false });
+  try {
+    await playScript(page, 'docs/plont.keys', 2);
+    await page.waitForSelector('#download:not([hidden])', { timeout: 10000 });
+    assert.ok((await page.$$eval('#help-keys dt', (terms) => terms.map((t) => t.textContent))).includes('Ctrl+Shift+D'));
+    await catchSaves(page);
+    await chord(page, 'Control', 'Shift', 'KeyD');
+    await chord(page, 'Control', 'Shift', 'KeyO');
+    await tabTo(page, 'download');
+    await page.keyboard.press('Enter');
+    await page.keyboard.press('Space');
+    await page.waitForFunction(() => window.saved.length === 3, { timeout: 5000 });
+    assert.deepEqual(await page.evaluate(() => window.saved), ['PLONT.DAT', 'PLONT.DAT', 'PLONT.DAT']);
+    // Forgotten by Enter; written again by the next run, forgotten by Space.
+    await tabTo(page, 'forget');
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('#download[hidden]', { timeout: 5000 });
+    await tabTo(page, 'canvas');
+    await page.keyboard.press('Space');
+    await page.waitForFunction(() => window.cgaPage.result !== null, { timeout: 10000 });
+    await chord(page, 'Control', 'Shift', 'KeyA');
+    await page.waitForSelector('#forget:not([hidden])', { timeout: 15000 });
+    await chord(page, 'Control', 'Shift', 'KeyO');
+    await tabTo(page, 'forget');
+    await page.keyboard.press('Space');
+    await page.waitForSelector('#download[hidden]', { timeout: 5000 });
+    assert.equal(await page.evaluate(() => window.cgaPage.module.FS.readdir('/data').includes('PLONT.DAT')), false);
+    // Forgotten in the storage too: a reload finds nothing kept.
+    await sleep(500);
+    await page.reload();
+    await page.waitForFunction(() => window.cgaPage && window.cgaPage.firstFrameAt !== null, { timeout: 15000 });
+    assert.deepEqual(await page.evaluate(() => window.cgaPage.keptFiles), []);
+  } finally {
+    await page.close();
+  }
+});
+
+// --- assistive technology
+
+test('tumbrix: the screen\'s text is mirrored for screen readers, politely, at most once a second', async () => {
+  const page = await openPage('tumbrix', '?speed=4', { click: false });
+  try {
+    const canvas = await page.$eval('#canvas', (c) => [c.getAttribute('role'), c.getAttribute('aria-label')]);
+    assert.deepEqual(canvas, ['img', "TUMBRIX's screen"]);
+    assert.equal(await page.$eval('#mirror', (m) => m.getAttribute('aria-live')), 'polite');
+    await page.evaluate(() => {
+      window.mirrorChanges = [];
+      new MutationObserver(() => window.mirrorChanges.push(performance.now()))
+        .observe(document.getElementById('mirror'), { childList: true, characterData: true, subtree: true });
+    });
+    // The mirror shows the rows the screen shows: the title, then the field
+    // (its ball moving every frame, the rows told once a second).
+    for (const wanted of ['Ball-drop game.', '<Q> to quit']) {
+      const deadline = Date.now() + 20000;
+      let same = false;
+      while (!same && Date.now() < deadline) {
+        same = await page.evaluate((text) => {
+          const screen = window.cgaPage.screenText().replace(/\n$/, '');
+          const rows = [...document.getElementById('mirror').children].map((row) => row.textContent).join('\n');
+          return screen.includes(text) && rows === screen;
+        }, wanted);
+        if (!same) await sleep(100);
+      }
+      assert.ok(same, `the mirror never showed the screen with "${wanted}"`);
+    }
+    await page.keyboard.press('Space');
+    await sleep(3000);
+    const { changes, active } = await page.evaluate(() => ({ changes: window.mirrorChanges, active: document.activeElement.id }));
+    assert.equal(active, 'canvas', 'the mirror took the focus');
+    assert.ok(changes.length >= 2, `${changes.length} changes of the mirror`);
+    // The mutations of one update come together; updates a second apart.
+    const updates = changes.filter((at, i) => i === 0 || at - changes[i - 1] > 50);
+    for (let i = 1; i < updates.length; i += 1) assert.ok(updates[i] - updates[i - 1] >= 900, `updates ${updates[i] - updates[i - 1]} ms apart`);
+  } finally {
+    await page.close();
+  }
+});
+
+// axe-core's rules, in each page as a person finds it (the keys' list open).
+async function axeViolations(page) {
+  await page.addScriptTag({ path: join(dirname(fileURLToPath(import.meta.url)), 'node_modules', 'axe-core', 'axe.min.js') });
+  return page.evaluate(async () => {
+    const results = await window.axe.run(document);
+    return results.violations.map((v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(' ')).join(', ')})`);
+  });
+}
+
+test('axe-core finds no violation on any page', async () => {
+  const index = await browser.newPage();
+  try {
+    await index.goto(address);
+    assert.deepEqual(await axeViolations(index), [], 'the index');
+  } finally {
+    await index.close();
+  }
+  for (const program of ['tumbrix', 'glyphex', 'hushlok', 'plont', 'grommelwick', 'murvane', 'palavis']) {
+    const page = await openPage(program, '?touch=1', { click: false });
+    try {
+      await page.click('#help summary');
+      await sleep(1200);  // the mirror filled
+      assert.deepEqual(await axeViolations(page), [], program);
+    } finally {
+      await page.close();
+    }
+  }
+});
+
+// --- storage
+
+test('no IndexedDB: every page starts; PLONT runs and says once that its file will not be kept', async () => {
+  const noStorage = () => Object.defineProperty(window, 'indexedDB', { value: undefined, configurable: true });
+  for (const program of ['tumbrix', 'glyphex', 'hushlok', 'plont', 'grommelwick', 'murvane', 'palavis']) {
+    const page = await openPage(program, '?speed=2', { before: noStorage });
+    try {
+      assert.equal(await page.evaluate(() => window.indexedDB), undefined);
+      const messages = () => page.evaluate(() => window.cgaPage.messages);
+      if (program !== 'plont') {
+        assert.deepEqual(await messages(), [], program);
+        continue;
+      }
+      await playScript(page, 'docs/plont.keys', 2);
+      assert.deepEqual(await messages(), ['PLONT.DAT will not be kept: this browser gives the page no storage']);
+      assert.match(await page.$eval('#status', (s) => s.textContent), /will not be kept/);
+      // The file is there for the run, and to download; nothing to forget.
+      await page.waitForSelector('#download:not([hidden])', { timeout: 10000 });
+      assert.equal(await page.$eval('#forget', (b) => b.hidden), true);
+      assert.deepEqual(page.errors, []);
+    } finally {
+      await page.close();
+    }
+  }
+});
+
+test('plont: a stored PLONT.DAT that is a folder is forgotten, and the program writes it again', async () => {
+  const dir = mkdtempSync(join(scratch, 'plont-folder-'));
+  runNative('plont', ['--keys', join(source, 'docs/plont.keys'), '--run-for', '10'], dir);
+  const native = readFileSync(join(dir, 'PLONT.DAT'));
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await openPage('plont', '?speed=2', { context });
+    await page.waitForSelector('#download:not([hidden])', { timeout: 15000 });
+    // What a browser's storage can come to hold: a folder of the file's name.
+    await page.evaluate(() => new Promise((resolve, reject) => {
+      const { FS } = window.cgaPage.module;
+      FS.unlink('/data/PLONT.DAT');
+      FS.mkdir('/data/PLONT.DAT');
+      FS.writeFile('/data/PLONT.DAT/inside', 'x');
+      FS.syncfs(false, (error) => (error ? reject(new Error(String(error))) : resolve()));
+    }));
+    await page.reload();
+    await page.waitForFunction(() => window.cgaPage && window.cgaPage.firstFrameAt !== null, { timeout: 15000 });
+    await playScript(page, 'docs/plont.keys', 2);
+    assert.equal(await page.evaluate(() => window.cgaPage.result), null, 'PLONT failed');
+    assert.ok((await page.evaluate(() => window.cgaPage.messages)).includes('the saved PLONT.DAT could not be read: it is forgotten'));
+    await page.waitForSelector('#download:not([hidden])', { timeout: 10000 });
+    await sleep(500);
+    await page.reload();
+    await page.waitForFunction(() => window.cgaPage && window.cgaPage.firstFrameAt !== null, { timeout: 15000 });
+    assert.deepEqual(await page.evaluate(() => window.cgaPage.keptFiles), ['PLONT.DAT']);
+    const kept = await page.evaluate(() => Array.from(window.cgaPage.module.FS.readFile('/data/PLONT.DAT')));
+    assert.deepEqual(Buffer.from(kept), native);
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+// --- the canvas's place
+
+test('glyphex: a canvas cleared by two layouts that end at its size is drawn again', async () => {
+  const frames = nativeFrames('glyphex', 'tests/browser/glyphex-menu.keys', 5);
+  const page = await openPage('glyphex');
+  try {
+    await playScript(page, 'tests/browser/glyphex-menu.keys', 1);
+    await expectCanvas(page, frames, 'glyphex at its menu');
+    // A → B → A in one task: the canvas is given a size twice, ending at the
+    // one it had (setting it clears it).
+    const same = await page.evaluate(() => {
+      const canvas = document.getElementById('canvas');
+      const before = [canvas.width, canvas.height];
+      document.getElementById('bar').style.paddingBottom = '120px';
+      window.dispatchEvent(new Event('resize'));
+      const between = [canvas.width, canvas.height];
+      document.getElementById('bar').style.paddingBottom = '';
+      window.dispatchEvent(new Event('resize'));
+      return [before, between, [canvas.width, canvas.height]];
+    });
+    assert.deepEqual(same[2], same[0]);
+    assert.notDeepEqual(same[1], same[0], 'the layout in between kept the size');
+    await expectCanvas(page, frames, 'glyphex at its menu, after A, B, A');
+  } finally {
+    await page.close();
+  }
+});
+
+test('the canvas never covers the bar, however many lines the bar takes', async () => {
+  const page = await browser.newPage();
+  try {
+    await page.setViewport({ width: 800, height: 600 });
+    // A bad address: the bar's status holds a long report and wraps.
+    await page.goto(`${address}palavis.html?speed=abc`);
+    await page.waitForFunction(() => window.cgaPage && window.cgaPage.messages.length > 0, { timeout: 15000 });
+    const check = async (what) => {
+      await sleep(300);
+      const [bar, canvas, width, height] = await page.evaluate(() => [document.getElementById('bar').getBoundingClientRect().toJSON(),
+        document.getElementById('canvas').getBoundingClientRect().toJSON(), window.innerWidth, window.innerHeight]);
+      assert.ok(bar.height > 40, `${what}: the bar is one line (${bar.height} px): no wrap to test`);
+      assert.ok(canvas.top >= bar.bottom, `${what}: the canvas (top ${canvas.top}) covers the bar (bottom ${bar.bottom})`);
+      assert.ok(canvas.bottom <= height, `${what}: the canvas ends at ${canvas.bottom}, below the page's ${height}`);
+      // As large as the room below the bar allows.
+      assert.ok(canvas.height >= height - bar.bottom - 12 || canvas.width >= width - 12, `${what}: a ${canvas.width}x${canvas.height} canvas`);
+    };
+    await check('at 800x600');
+    // The bar grows again with no resize of the window: a longer status.
+    await page.evaluate(() => {
+      document.getElementById('status').textContent += ' — and once more, a report long enough to take a third line of the bar';
+    });
+    await check('a third line');
+    await page.setViewport({ width: 500, height: 600 });
+    await check('at 500x600');
+  } finally {
+    await page.close();
+  }
+});
+
+// --- phones
+
+const kPortrait = { width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 2 };
+const kLandscape = { width: 844, height: 390, isMobile: true, hasTouch: true, deviceScaleFactor: 2 };
+
+// Where the canvas and every touch key are, and whether each key is the
+// element found at its middle (not covered).
+function touchLayout(page) {
+  return page.evaluate(() => {
+    const box = (element) => element.getBoundingClientRect().toJSON();
+    const keys = [...document.querySelectorAll('#touch button')].map((button) => {
+      const b = box(button);
+      return { label: button.textContent, ...b,
+        shown: document.elementFromPoint(b.x + b.width / 2, b.y + b.height / 2) === button };
+    });
+    return { canvas: box(document.getElementById('canvas')), keys, width: innerWidth, height: innerHeight,
+      fullscreen: document.fullscreenElement && document.fullscreenElement.id };
+  });
+}
+
+function assertPlayable(layout, what, landscape) {
+  const { canvas, keys, width, height } = layout;
+  assert.ok(keys.length > 0, `${what}: no touch keys`);
+  const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+  for (const key of keys) {
+    assert.ok(key.left >= 0 && key.top >= 0 && key.right <= width && key.bottom <= height, `${what}: key ${key.label} off the screen`);
+    assert.ok(key.shown, `${what}: key ${key.label} is covered`);
+    assert.ok(!overlaps(key, canvas), `${what}: key ${key.label} is over the picture`);
+  }
+  assert.ok(canvas.bottom <= height && canvas.right <= width, `${what}: the picture goes off the screen`);
+  if (landscape) {
+    assert.ok(canvas.height >= 0.8 * height, `${what}: the picture is ${canvas.height} of ${height} pixels high`);
+    for (const key of keys) assert.ok(key.left >= canvas.right, `${what}: key ${key.label} is not beside the picture`);
+  } else {
+    assert.ok(canvas.width >= width - 12, `${what}: the picture is ${canvas.width} of ${width} pixels wide`);
+  }
+}
+
+test('phones: every program\'s touch keys and picture in portrait and landscape', async () => {
+  for (const program of ['tumbrix', 'glyphex', 'hushlok', 'plont', 'grommelwick', 'palavis']) {
+    for (const [viewport, landscape] of [[kPortrait, false], [kLandscape, true]]) {
+      const page = await openPage(program, '', { click: false, viewport });
+      try {
+        await sleep(300);
+        assertPlayable(await touchLayout(page), `${program} at ${viewport.width}x${viewport.height}`, landscape);
+      } finally {
+        await page.close();
+      }
+    }
+  }
+});
+
+test('phones: full screen keeps the touch keys, in both orientations, and they type', async () => {
+  for (const [viewport, landscape] of [[kPortrait, false], [kLandscape, true]]) {
+    const page = await openPage('glyphex', '', { click: false, viewport });
+    const what = `glyphex in full screen at ${viewport.width}x${viewport.height}`;
+    try {
+      await waitForText(page, 'Enter (1 or 2) and press <ENTER> :-> ', 15000);
+      await page.tap('#fullscreen');
+      await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: 5000 });
+      await sleep(300);
+      const layout = await touchLayout(page);
+      assert.equal(layout.fullscreen, 'player', what);
+      assertPlayable(layout, what, landscape);
+      // The keys type: 2 and Enter choose the character demonstration.
+      const key = async (label) => {
+        const index = layout.keys.findIndex((k) => k.label === label);
+        await page.tap(`#touch button:nth-child(${index + 1})`);
+      };
+      await key('2');
+      await key('Enter');
+      await waitForText(page, 'ASCII number & press <ENTER> ->: ?', 15000);
+      // A tap on the picture opens the device's keyboard (GLYPHEX reads lines).
+      await page.tap('#canvas');
+      assert.equal(await focused(page), 'text', `${what}: a tap on the picture`);
+    } finally {
+      await page.close();
+    }
+  }
+  // Where the program reads no lines, a tap on the picture is its key.
+  const plont = await openPage('plont', '?speed=2', { click: false, viewport: kLandscape });
+  try {
+    await waitForText(plont, 'Press space bar to continue...', 15000);
+    await plont.tap('#canvas');
+    await waitForText(plont, 'Plonted back', 15000);
+  } finally {
+    await plont.close();
+  }
+});
+
+// --- offline, installable, compressed
+
+test('offline: after one visit every page works with the network gone; a changed site replaces the kept one', async () => {
+  const context = await browser.createBrowserContext();
+  const changed = [];
+  try {
+    const page = await openPage('tumbrix', '', { context });
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 30000 });
+    const version = () => page.evaluate(async () => (await caches.keys()).filter((name) => name.startsWith('cga-site-')));
+    const [kept] = await version();
+    assert.ok(kept, 'no cache of the site');
+    await page.setOfflineMode(true);
+    // The page visited, a page never visited (with a query), the index and its pictures.
+    await page.reload();
+    await page.waitForFunction(() => window.cgaPage && window.cgaPage.firstFrameAt !== null, { timeout: 15000 });
+    await waitForText(page, 'Ball-drop game.', 15000);
+    await page.goto(`${address}glyphex.html?speed=2`);
+    await page.waitForFunction(() => window.cgaPage && window.cgaPage.firstFrameAt !== null, { timeout: 15000 });
+    await waitForText(page, 'Enter (1 or 2) and press <ENTER> :-> ', 15000);
+    await page.goto(address);
+    const pictures = await page.$$eval('.programs img', (all) => all.map((img) => img.naturalWidth));
+    assert.equal(pictures.length, 7);
+    assert.ok(pictures.every((width) => width > 0), 'a picture of the index did not load offline');
+    const manifest = await page.evaluate(async () => (await fetch('manifest.webmanifest')).json());
+    assert.deepEqual(manifest.shortcuts.map((shortcut) => shortcut.url), ['tumbrix.html', 'glyphex.html', 'hushlok.html',
+      'plont.html', 'grommelwick.html', 'murvane.html', 'palavis.html']);
+
+    // A new build of the site (another version, a changed index): the next
+    // visit online installs it, and its files replace the old ones.
+    await page.setOfflineMode(false);
+    for (const [file, edit] of [['sw.js', (text) => text.replace(/const kVersion = '[^']*'/, "const kVersion = 'a-new-build'")],
+      ['index.html', (text) => text.replace('</h1>', ' (rebuilt)</h1>')]]) {
+      const path = join(served, file);
+      const old = readFileSync(path);
+      changed.push([path, old, readFileSync(`${path}.gz`)]);
+      const now = Buffer.from(edit(old.toString('utf8')));
+      writeFileSync(path, now);
+      writeFileSync(`${path}.gz`, gzipSync(now));
+    }
+    await page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).update());
+    await page.waitForFunction(async () => (await caches.keys()).includes('cga-site-a-new-build') &&
+      (await caches.keys()).filter((name) => name.startsWith('cga-site-')).length === 1, { timeout: 30000, polling: 200 });
+    await page.setOfflineMode(true);
+    await page.reload();
+    assert.match(await page.$eval('h1', (h) => h.textContent), /\(rebuilt\)/);
+  } finally {
+    for (const [path, old, packed] of changed) {
+      writeFileSync(path, old);
+      writeFileSync(`${path}.gz`, packed);
+    }
+    await context.close();
+  }
+});
+
+test('the site is installable, as the browser judges it (its manifest, icons and worker)', async () => {
+  const page = await browser.newPage();
+  try {
+    await page.goto(address);
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 30000 });
+    const cdp = await page.createCDPSession();
+    const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+    assert.deepEqual(installabilityErrors, []);
+    const { errors } = await cdp.send('Page.getAppManifest');
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+  }
+});
+
+test('the server sends the site compressed: each page well under half its size', async () => {
+  const compressible = /\.(html|js|wasm|css)$/;
+  for (const program of ['tumbrix', 'glyphex', 'hushlok', 'plont', 'grommelwick', 'murvane', 'palavis']) {
+    const context = await browser.createBrowserContext();
+    try {
+      const page = await context.newPage();
+      const replies = [];
+      page.on('response', (response) => replies.push(response));
+      await page.goto(`${address}${program}.html`);
+      await page.waitForFunction(() => window.cgaPage && window.cgaPage.firstFrameAt !== null, { timeout: 15000 });
+      let sent = 0;
+      let whole = 0;
+      for (const reply of replies) {
+        const file = new URL(reply.url()).pathname.slice(1);
+        if (!compressible.test(file) || reply.request().isNavigationRequest() && file === '') continue;
+        const headers = reply.headers();
+        assert.equal(headers['content-encoding'], 'gzip', `${file} sent as is`);
+        const packed = statSync(join(served, `${file}.gz`)).size;
+        assert.equal(Number(headers['content-length']), packed, `${file}: not its .gz`);
+        sent += packed;
+        whole += statSync(join(served, file)).size;
+      }
+      assert.ok(whole > 1000000, `${program}: only ${whole} bytes of files`);
+      assert.ok(sent < whole * 0.4, `${program}: ${sent} bytes sent for ${whole}`);
+      console.log(`# ${program}: ${sent} bytes sent compressed for ${whole}`);
+    } finally {
+      await context.close();
+    }
+  }
+});
+
+// --- run again, and again
+
+test('palavis: 20 runs again are new instances of one compiled program, each released', async () => {
+  const page = await openPage('palavis', '?speed=50');
+  const fetched = [];
+  page.on('response', (reply) => {
+    if (reply.url().endsWith('.wasm')) fetched.push(reply.url());
+  });
+  const cdp = await page.createCDPSession();
+  try {
+    await page.evaluate(() => {
+      window.released = 0;
+      window.runs = new FinalizationRegistry(() => {
+        window.released += 1;
+      });
+    });
+    const kRuns = 20;
+    for (let run = 1; run <= kRuns; run += 1) {
+      await page.waitForFunction(() => window.cgaPage.screenText().includes('Press any key to quit!'), { timeout: 20000 });
+      await page.evaluate(() => window.runs.register(window.cgaPage.module, 0));
+      await page.keyboard.press('KeyK');
+      await page.waitForFunction(() => window.cgaPage.result !== null, { timeout: 10000 });
+      await chord(page, 'Control', 'Shift', 'KeyA');
+      await page.waitForFunction((n) => window.cgaPage.runs === n + 1 && window.cgaPage.result === null, { timeout: 15000 }, run);
+    }
+    // Every finished run's module goes with the garbage (the last may wait
+    // for a later collection).
+    let released = 0;
+    for (let i = 0; i < 20 && released < kRuns - 1; i += 1) {
+      await cdp.send('HeapProfiler.collectGarbage');
+      await sleep(100);
+      released = await page.evaluate(() => window.released);
+    }
+    assert.ok(released >= kRuns - 1, `${released} of ${kRuns} runs' modules released`);
+    assert.deepEqual(fetched, [], 'the program was fetched again for a run');
+    assert.equal(await page.evaluate(() => window.cgaPage.compiles), 1);
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await page.close();
+  }
+});
+
+test('the index on a phone: one column within the screen, each picture described', async () => {
+  const page = await browser.newPage();
+  try {
+    await page.setViewport(kPortrait);
+    await page.goto(address);
+    await page.waitForFunction(() => [...document.images].every((img) => img.complete && img.naturalWidth > 0), { timeout: 10000 });
+    const { width, scrollWidth, grid, cards } = await page.evaluate(() => ({
+      width: innerWidth,
+      grid: document.querySelector('.programs').getBoundingClientRect().toJSON(),
+      scrollWidth: document.documentElement.scrollWidth,
+      cards: [...document.querySelectorAll('.programs a')].map((a) => ({ link: a.textContent.trim(), name: a.querySelector('b').textContent,
+        alt: a.querySelector('img').alt, picture: a.querySelector('img').getBoundingClientRect().toJSON(),
+        card: a.getBoundingClientRect().toJSON() })),
+    }));
+    assert.ok(scrollWidth <= width, `the index is ${scrollWidth} pixels wide on a ${width}-pixel screen`);
+    assert.equal(cards.length, 7);
+    for (const { name, alt, picture, card, link } of cards) {
+      assert.ok(picture.left >= 0 && picture.right <= width, `${name}'s picture at x ${picture.left} to ${picture.right}`);
+      assert.ok(card.right <= width, `${name}'s card ends at ${card.right}`);
+      assert.ok(picture.left >= grid.left && picture.right <= grid.right, `${name}'s picture (x ${picture.left} to ${picture.right}) is not within the grid (${grid.left} to ${grid.right})`);
+      assert.ok(picture.width >= width * 0.8, `${name}'s picture is ${picture.width} pixels wide`);
+      assert.ok(picture.height > 0 && Math.abs(picture.width / picture.height - 352 / 288) < 0.02, `${name}'s picture out of shape`);
+      // The picture's text says what it shows, not the link's words again.
+      assert.ok(alt.length > 30 && !alt.includes(name) && !link.includes(alt), `${name}'s alt text: "${alt}"`);
+    }
+  } finally {
+    await page.close();
+  }
+});
+
+test('a control clicked with the mouse gives the keys back to the screen', async () => {
+  const page = await openPage('palavis');
+  try {
+    await waitForText(page, 'Press any key to quit!', 15000);
+    await catchSaves(page);
+    for (const selector of ['#mute', '#screenshot', '#help summary', '#help summary']) {
+      await page.click(selector);
+      await page.waitForFunction(() => document.activeElement.id === 'canvas', { timeout: 5000 }).catch(() => {});
+      assert.equal(await focused(page), 'canvas', `after a click on ${selector}`);
+    }
+    // Space then goes to the program (and ends PALAVIS), not to the control.
+    await page.keyboard.press('Space');
+    await page.waitForFunction(() => window.cgaPage.result !== null, { timeout: 10000 });
+    assert.equal(await page.$eval('#mute', (b) => b.textContent), 'unmute');
   } finally {
     await page.close();
   }

@@ -19,5 +19,7 @@ if ! cmp -s "$here/package-lock.json" "$tests/node_modules/.cga-installed-lock" 
   (cd "$tests" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error) || exit 1
   cp "$here/package-lock.json" "$tests/node_modules/.cga-installed-lock"
 fi
+# One file, whose tests run one after another (node 18, Debian 12's, has no
+# --test-concurrency, and needs none for one file).
 CGA_SITE="$wasm/site" CGA_NATIVE_BIN="$native/bin" CGA_SOURCE_DIR="$root" \
-  node --test --test-concurrency=1 "$tests/pages.test.mjs"
+  node --test "$tests/pages.test.mjs"

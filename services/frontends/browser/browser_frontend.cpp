@@ -33,10 +33,11 @@
 
 EM_JS(int, cga_js_in_page, (), { return typeof document !== 'undefined' && !!Module.cgaPage; });
 EM_JS(void, cga_js_attach, (void* frontend), { Module.cgaPage.attach(Module, frontend); });
-EM_JS(void, cga_js_canvas_size, (int* width, int* height), {
+EM_JS(void, cga_js_canvas_size, (int* width, int* height, int* cleared), {
   const size = Module.cgaPage.canvasSize();
   HEAP32[width >> 2] = size[0];
   HEAP32[height >> 2] = size[1];
+  HEAP32[cleared >> 2] = size[2];
 });
 EM_JS(void, cga_js_put_pixels, (const void* rgba, int x, int y, int width, int height), {
   Module.cgaPage.putPixels(HEAPU8.subarray(rgba, rgba + width * height * 4), x, y, width, height);
@@ -49,6 +50,8 @@ EM_JS(void, cga_js_screenshot, (const void* rgba, int width, int height), {
   Module.cgaPage.saveScreenshot(HEAPU8.slice(rgba, rgba + width * height * 4), width, height);
 });
 EM_JS(int, cga_js_hidden, (), { return document.hidden ? 1 : 0; });
+// Whether a key goes to the program: the page's screen has the focus.
+EM_JS(int, cga_js_keys_to_program, (), { return Module.cgaPage.keysToProgram() ? 1 : 0; });
 EM_JS(void, cga_js_fullscreen, (), { Module.cgaPage.toggleFullscreen(); });
 EM_JS(void, cga_js_sync_files, (), { Module.cgaPage.syncFiles(); });
 EM_JS(void, cga_js_ended, (int status, const char* report), {
@@ -207,6 +210,9 @@ class BrowserFrontend final : public Frontend, public ToneListener {
  private:
   static EM_BOOL on_keydown(int, const EmscriptenKeyboardEvent* event, void* self) {
     auto* frontend = static_cast<BrowserFrontend*>(self);
+    // Elsewhere on the page the browser's own use of the key stands (Tab
+    // moves the focus, Enter presses a button).
+    if (!cga_js_keys_to_program()) return EM_FALSE;
     const Modifiers held{event->shiftKey != 0, event->ctrlKey != 0, event->altKey != 0, event->metaKey != 0};
     const KeyPress press = key_press(event->code, event->key, held);
     if (press.kind == KeyPress::Kind::fullscreen && event->repeat) return EM_TRUE;
@@ -274,11 +280,13 @@ class BrowserFrontend final : public Frontend, public ToneListener {
     last_yield_ = Clock::now();
   }
 
-  // Draws frame `frame` where it differs from what the canvas shows.
+  // Draws frame `frame` where it differs from what the canvas shows. A
+  // canvas given a size is cleared, even when two layouts in one frame end
+  // at the size it had: the page says so, and it is drawn whole again.
   void show_frame(const Machine& machine, uint64_t frame) {
-    int width = 0, height = 0;
-    cga_js_canvas_size(&width, &height);
-    const bool resized = width != scaler_.size().width || height != scaler_.size().height;
+    int width = 0, height = 0, cleared = 0;
+    cga_js_canvas_size(&width, &height, &cleared);
+    const bool resized = cleared != 0 || width != scaler_.size().width || height != scaler_.size().height;
     if (resized) scaler_.resize({width, height});
     const uint64_t phase = frame / kCursorBlinkFrames;
     if (!resized && frames_shown_ > 0 && phase == shown_phase_ && same_picture(machine.video(), shown_video_)) return;
