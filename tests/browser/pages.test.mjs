@@ -715,12 +715,13 @@ test('keyboard only: the screen takes the keys, Ctrl+Shift+O leaves it, every co
       order.push(await focused(page));
       if (order.at(-1) === 'canvas') break;
     }
-    assert.deepEqual(order, ['mute', 'fullscreen', 'screenshot', 'SUMMARY', 'canvas']);
+    assert.deepEqual(order, ['mute', 'fullscreen', 'screenshot', 'keys', 'replay', 'SUMMARY', 'canvas']);
     // On a control, Enter and Space press it and never reach the program.
     await catchSaves(page);
     const cases = [
       ['mute', () => page.$eval('#mute', (b) => b.textContent), ['unmute', 'mute']],
       ['screenshot', () => page.evaluate(() => window.saved.length), [1, 2]],
+      ['keys', () => page.evaluate(() => window.saved.length), [3, 4]],
       ['SUMMARY', () => page.$eval('#help', (d) => d.open), [true, false]],
     ];
     for (const [id, read, after] of cases) {
@@ -754,7 +755,7 @@ test('keyboard only: the screen takes the keys, Ctrl+Shift+O leaves it, every co
     await chord(page, 'Control', 'Shift', 'KeyM');
     assert.equal(await page.$eval('#mute', (b) => b.textContent), 'unmute');
     await chord(page, 'Control', 'Shift', 'KeyS');
-    await page.waitForFunction(() => window.saved.length === 3, { timeout: 5000 });
+    await page.waitForFunction(() => window.saved.length === 5, { timeout: 5000 });
     assert.equal(await page.evaluate(() => window.cgaPage.result), null, 'a page key reached the program');
     // Keys in the screen reach the program: Tab ends PALAVIS; "run again"
     // is pressed with Enter, with Space, and with its key from the screen.
