@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace cga {
 
@@ -27,6 +28,9 @@ struct Options {
   std::string record;
   std::string record_shape = "frame";  // frame|4:3
   std::string record_fps = "full";     // full|half
+  // What the reading of the options found amiss without refusing the run
+  // (an unreadable default settings file), a line each.
+  std::vector<std::string> warnings;
 
   bool any_dump() const {
     return !dump_text.empty() || !dump_memory.empty() || !dump_state.empty() || !screenshot.empty() ||

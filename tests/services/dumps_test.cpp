@@ -31,16 +31,29 @@ Outcome run_with(const std::vector<std::string>& args) {
 
 TEST(Dumps, EveryDumpThatCanBeWrittenIsWrittenAndEachFailureSaysWhy) {
   const std::string folder = test::fresh_folder();
-  fs::create_directory(folder + "/dir");
-  const auto r = run_with({"--frontend", "headless", "--run-for", "1", "--dump-text", folder + "/dir",
-                           "--dump-memory", folder + "/missing/memory.bin", "--dump-state", folder + "/state.json",
-                           "--tones", folder + "/tones.txt"});
+  // Failing at the end (a full disk): the others are written all the same.
+  auto r = run_with({"--frontend", "headless", "--run-for", "1", "--dump-text", "/dev/full", "--dump-memory",
+                     "/dev/full", "--dump-state", folder + "/state.json", "--tones", folder + "/tones.txt"});
   EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "sample: cannot write /dev/full: No space left on device\n"
+                   "sample: cannot write /dev/full: No space left on device\n");
+  EXPECT_TRUE(fs::exists(folder + "/state.json"));
+  EXPECT_TRUE(fs::exists(folder + "/tones.txt"));
+  // What can never be written is refused before the run, each on its line,
+  // and nothing is written.
+  fs::create_directory(folder + "/dir");
+  fs::remove(folder + "/state.json");
+  r = run_with({"--frontend", "headless", "--run-for", "1", "--dump-text", folder + "/dir", "--dump-memory",
+                folder + "/missing/memory.bin", "--dump-state", folder + "/state.json"});
+  EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "sample: cannot write " + folder + "/dir: Is a directory\n" +
                    "sample: cannot write " + folder + "/missing/memory.bin: No such file or directory\n");
   EXPECT_TRUE(fs::is_directory(folder + "/dir"));
-  EXPECT_TRUE(fs::exists(folder + "/state.json"));
-  EXPECT_TRUE(fs::exists(folder + "/tones.txt"));
+  EXPECT_FALSE(fs::exists(folder + "/state.json"));
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"dir", "tones.txt"})) << "no temporary is left";
 }
 
 TEST(Dumps, ASnapshotWritesWhatItCanAndItsNameIsQuotedSafely) {
@@ -66,7 +79,7 @@ TEST(Dumps, ControlBytesInQuotedInputNeverReachTheTerminal) {
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "sample: " + keys + ":1: unknown command '\\x1b]2;X\\x07'\n");
   r = run_with({"--frontend", "headless", "--run-for", "1", "--dump-text", folder + "/\x1b[2Jmissing/x"});
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "sample: cannot write " + folder + "/\\x1b[2Jmissing/x: No such file or directory\n");
   r = run_with({"--frontend", "\x1b]2;X\x07"});
   EXPECT_EQ(r.status, 2);

@@ -59,13 +59,16 @@ TEST(FrontendModules, FoundBesideTheProgramAndAMissingOneIsOneLine) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "glyphex: cannot write " + shot + ": cannot load the PNG encoder: " + folder +
                        "/lib/cga-programs/cga-png.so: cannot open shared object file: No such file or directory\n");
+  // A recording that cannot start is refused before the run.
+  fs::remove(folder + "/screen.txt");
   r = run_shell(program + " --frontend headless --record " + folder + "/run.gif --dump-text " + folder + "/screen.txt",
                 folder);
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "glyphex: cannot record a GIF: " + folder +
                        "/lib/cga-programs/cga-record-gif.so: cannot open shared object file: No such file or directory\n");
   EXPECT_FALSE(fs::exists(shot));
   EXPECT_FALSE(fs::exists(folder + "/run.gif"));
+  EXPECT_FALSE(fs::exists(folder + "/screen.txt"));
   fs::create_directories(folder + "/lib/cga-programs");
   fs::copy_file(modules / "cga-png.so", folder + "/lib/cga-programs/cga-png.so");
   r = run_shell(program + " --frontend headless --screenshot " + shot, folder);
