@@ -194,7 +194,7 @@ std::string files_section(const CLI::App& app, const std::string& command) {
                          "picture as seen, into the --out folder when given, else the pictures folder "
                          "(xdg-user-dir PICTURES, ~/Pictures where that names none); in the terminal into the "
                          "--out folder, the current one unless given.") + "\n";
-  const CLI::Option* config = app.get_config_ptr();
+  const CLI::Option* config = app.get_option_no_throw("--config");
   if (config == nullptr) return out;
   const std::string file = config->get_default_str();
   const std::string option = config_option(config);
@@ -271,7 +271,7 @@ std::string help_footer(const CLI::App& app, const std::string& command) {
     const std::string status = "  " + entry.status;
     out << status << std::string(status.size() < 10 ? 10 - status.size() : 1, ' ') << entry.meaning << "\n";
   }
-  if (const CLI::Option* config = app.get_config_ptr()) {
+  if (const CLI::Option* config = app.get_option_no_throw("--config")) {
     const std::string file = config->get_default_str();
     if (!file.empty()) out << "\nSettings file: " << file << " (another with " << config_option(config) << " FILE)\n";
   }

@@ -2,6 +2,8 @@
 // output behind every kind of descriptor, and stop signals at every moment
 // (running, waiting for a text, waiting for a FIFO's reader).
 #include <fcntl.h>
+#include <pty.h>
+#include <poll.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -329,6 +331,115 @@ TEST(Signals, ASignalIgnoredAtTheStartStaysIgnored) {
   ::kill(pid, SIGTERM);
   EXPECT_EQ(wait_exit(pid, 60s), 128 + SIGTERM);
   EXPECT_NE(test::read_file(folder + "/screen.txt").find("Running until stopped"), std::string::npos);
+}
+
+// --- in the terminal ----------------------------------------------------
+
+// A run in a pseudo-terminal of the test's own; its output is read (and
+// kept) as it comes.
+struct TerminalRun {
+  pid_t pid = -1;
+  int master = -1;
+  std::string seen;
+
+  explicit TerminalRun(const std::vector<std::string>& args) {
+    struct winsize size {};
+    size.ws_row = 30;
+    size.ws_col = 100;
+    pid = ::forkpty(&master, nullptr, nullptr, &size);
+    if (pid == 0) {
+      ::setenv("TERM", "xterm-256color", 1);
+      std::vector<char*> argv;
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+  }
+  ~TerminalRun() {
+    if (master >= 0) ::close(master);
+  }
+  // Reads what the program writes until `text` has shown (or the deadline).
+  bool shows(const std::string& text, std::chrono::seconds deadline) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (seen.find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      pollfd p{master, POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      char buffer[4096];
+      const ssize_t n = ::read(master, buffer, sizeof buffer);
+      if (n <= 0) return seen.find(text) != std::string::npos;
+      seen.append(buffer, static_cast<size_t>(n));
+    }
+    return true;
+  }
+  // Keeps reading until the program has ended, so that it never blocks on
+  // a full terminal; its exit status as wait_exit gives it.
+  int finish(std::chrono::seconds deadline) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    for (;;) {
+      int status = 0;
+      if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+      if (std::chrono::steady_clock::now() > end) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        return -1;
+      }
+      pollfd p{master, POLLIN, 0};
+      if (::poll(&p, 1, 20) > 0) {
+        char buffer[4096];
+        if (::read(master, buffer, sizeof buffer) > 0) continue;
+      }
+    }
+  }
+};
+
+TEST(Signals, InTheTerminalASignalEndsAPendingWaitTextWithItsOwnStatus) {
+  if (!fs::exists(binary_dir() + "/lib/cga-programs/terminal.so")) GTEST_SKIP() << "no terminal front-end in this build";
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sigabbrev_np(signal_number));
+    const std::string folder = test::fresh_folder();
+    const std::string keys = folder + "/keys.txt";
+    std::ofstream(keys) << "wait-text \"Never shown\"\n";
+    TerminalRun run({stoptest(), "--frontend", "terminal", "--keys", keys, "--dump-text", folder + "/screen.txt"});
+    ASSERT_TRUE(run.shows("Running until stopped", 60s)) << run.seen;
+    ::kill(run.pid, signal_number);
+    EXPECT_EQ(run.finish(60s), 128 + signal_number);
+    EXPECT_NE(test::read_file(folder + "/screen.txt").find("Running until stopped"), std::string::npos);
+    EXPECT_EQ(run.seen.find("wait-text"), std::string::npos) << run.seen;
+    EXPECT_EQ(temporaries(folder), std::vector<std::string>{});
+  }
+}
+
+TEST(Outputs, ARecordingThatCanNeverBeWrittenIsRefusedBeforeTheTerminalIsTaken) {
+  if (!fs::exists(binary_dir() + "/lib/cga-programs/terminal.so")) GTEST_SKIP() << "no terminal front-end in this build";
+  const std::string folder = test::fresh_folder();
+  fs::create_directory(folder + "/locked");
+  ::chmod((folder + "/locked").c_str(), 0555);
+  const bool root = ::geteuid() == 0;  // root writes any folder
+  struct Row {
+    std::vector<std::string> option;
+    std::string message;
+  };
+  std::vector<Row> rows = {
+      {{"--record", folder + "/missing/x.mp4"}, "cannot write " + folder + "/missing/x.mp4: No such file or directory"},
+      {{"--record", folder + "/missing/x.gif"}, "cannot write " + folder + "/missing/x.gif: No such file or directory"},
+      {{"--dump-state", folder + "/missing/state.json"},
+       "cannot write " + folder + "/missing/state.json: No such file or directory"},
+      {{"--wav", folder + "/missing/sound.wav"}, "cannot write " + folder + "/missing/sound.wav: No such file or directory"},
+  };
+  if (!root) rows.push_back({{"--record", folder + "/locked/x.mkv"}, "cannot write " + folder + "/locked/x.mkv: Permission denied"});
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.option[0] + " " + row.option[1]);
+    std::vector<std::string> args = {stoptest(), "--frontend", "terminal"};
+    args.insert(args.end(), row.option.begin(), row.option.end());
+    TerminalRun run(args);
+    EXPECT_TRUE(run.shows(row.message, 60s)) << run.seen;
+    EXPECT_EQ(run.finish(60s), 2);
+    EXPECT_EQ(run.seen.find("Running until stopped"), std::string::npos) << "the program never ran";
+    EXPECT_EQ(run.seen.find("\x1b["), std::string::npos) << "the terminal was never taken: " << run.seen;
+  }
+  EXPECT_FALSE(fs::exists(folder + "/missing"));
 }
 
 }  // namespace
