@@ -87,6 +87,49 @@ TEST(Dumps, ControlBytesInQuotedInputNeverReachTheTerminal) {
   EXPECT_NE(r.err.find("\\x1b]2;X\\x07"), std::string::npos) << r.err;
 }
 
+TEST(Dumps, EmptyNamesAndOneFileForTwoOutputsAreRefusedBeforeTheRun) {
+  const std::string folder = test::fresh_folder();
+  const std::string a = folder + "/a.txt";
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--dump-text", ""}, "sample: --dump-text: must name a file, not ''\n"},
+      {{"--dump-memory", ""}, "sample: --dump-memory: must name a file, not ''\n"},
+      {{"--dump-state", ""}, "sample: --dump-state: must name a file, not ''\n"},
+      {{"--screenshot", ""}, "sample: --screenshot: must name a file, not ''\n"},
+      {{"--tones", ""}, "sample: --tones: must name a file, not ''\n"},
+      {{"--wav", ""}, "sample: --wav: must name a file, not ''\n"},
+      {{"--record", ""}, "sample: --record: must name a file, not ''\n"},
+      {{"--config", ""}, "sample: --config: must name a file, not ''\n"},
+      {{"--keys", ""}, "sample: --keys: must name a file, not ''\n"},
+      {{"--out", ""}, "sample: --out: must name a file, not ''\n"},
+      {{"--dump-text", a, "--dump-state", a}, "sample: --dump-text and --dump-state name the same file: " + a + "\n"},
+      {{"--dump-text", a, "--wav", folder + "/./a.txt"},
+       "sample: --dump-text and --wav name the same file: " + folder + "/./a.txt\n"},
+      {{"--tones", folder + "/a.gif", "--record", folder + "/../" + fs::path(folder).filename().string() + "/a.gif"},
+       "sample: --tones and --record name the same file: " + folder + "/../" + fs::path(folder).filename().string() + "/a.gif\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"--frontend", "headless", "--run-for", "1"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto r = run_with(args);
+    EXPECT_EQ(r.status, 2) << c.message;
+    EXPECT_EQ(r.err, c.message);
+  }
+  EXPECT_FALSE(fs::exists(a));
+  // An existing file named twice, through a link.
+  std::ofstream(a) << "old";
+  fs::create_symlink("a.txt", folder + "/link.txt");
+  auto r = run_with({"--frontend", "headless", "--run-for", "1", "--dump-text", a, "--dump-memory", folder + "/link.txt"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "sample: --dump-text and --dump-memory name the same file: " + folder + "/link.txt\n");
+  EXPECT_EQ(test::read_file(a), "old");
+  // Devices and descriptors may be named twice: written in place, one after the other.
+  r = run_with({"--frontend", "headless", "--run-for", "1", "--dump-text", "/dev/null", "--dump-state", "/dev/null"});
+  EXPECT_EQ(r.status, 3) << r.err;
+}
+
 // An endless file: a zero device of our own as root (the system's may be
 // in use by other programs), else the system's.
 std::string zero_device(const std::string& folder) {
