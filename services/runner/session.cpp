@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "display/display.h"
+#include "machine/pc_keys.h"
 #include "runner/stop_signals.h"
 
 namespace cga {
@@ -68,6 +69,14 @@ uint64_t Session::play_script(Machine& machine) {
         break;
       case ScriptCommand::Kind::key:
         machine.press_key(command.key);
+        break;
+      case ScriptCommand::Kind::type:
+        machine.press_key(pc_keys::for_character(static_cast<uint8_t>(command.text[typed_])));
+        if (++typed_ < command.text.size()) {
+          due_us_ = machine.now_us() + static_cast<uint64_t>(std::llround(kTypeGapSeconds * 1e6));
+          return due_us_;  // the next key of this line, after the gap
+        }
+        typed_ = 0;
         break;
       case ScriptCommand::Kind::snap:
         // A snapshot that cannot be written is no fault of the program's:

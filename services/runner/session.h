@@ -47,6 +47,7 @@ class Session : public Host {
   Frontend& frontend_;
   std::vector<ScriptCommand> script_;
   size_t next_ = 0;
+  size_t typed_ = 0;                // of the `type` command next_, the keys pressed
   uint64_t due_us_ = 0;             // when the next command may run
   uint64_t last_text_frame_ = ~0ull;  // wait-text looks once a frame
   size_t looked_for_ = ~size_t{0};    // the wait-text that the last look was for
