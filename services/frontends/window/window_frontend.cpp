@@ -32,6 +32,7 @@
 #include "runner/frontend.h"
 #include "runner/host_keys.h"
 #include "runner/runner.h"
+#include "frontends/window/window_manager.h"
 #include "runner/stop_signals.h"
 
 namespace cga {
@@ -141,6 +142,7 @@ class WindowFrontend final : public Frontend {
         stats_(std::getenv("CGA_WINDOW_STATS") != nullptr) {
     clock_.speed = options.speed;
     SDL_StartTextInput();
+    watch_display(picture_.window());
   }
 
   ~WindowFrontend() override {
@@ -211,6 +213,8 @@ class WindowFrontend final : public Frontend {
   }
 
   void stop_if_signalled() const {
+    // The X connection killed under the window: as a close.
+    if (display_lost()) throw RunStopped{RunStopped::Reason::closed};
     if (const int signal_number = signals_.pending(); signal_number != 0)
       throw RunStopped{RunStopped::Reason::signal, signal_number};
   }
