@@ -334,6 +334,17 @@ TEST_F(WindowDesktop, ClosingTheWindowEndsTheRun) {
   EXPECT_EQ(window->wait(5), 5) << errors();  // kExitClosed
 }
 
+TEST_F(WindowDesktop, OutputThatCanNeverBeWrittenIsRefusedBeforeTheWindowOpens) {
+  for (const std::string& option : {"--record", "--screenshot", "--dump-state"}) {
+    SCOPED_TRACE(option);
+    const std::string path = folder_ + "/missing/out" + (option == "--record" ? ".mp4" : "");
+    const auto window = start({"--mute", option, path});
+    ASSERT_EQ(window->wait(20), 2) << errors();  // kExitUsage, the program never run
+    EXPECT_EQ(errors(), "wintest: cannot write " + path + ": No such file or directory\n");
+  }
+  EXPECT_EQ(shell("xdotool search --name WINTEST").output, "") << "no window was opened";
+}
+
 TEST_F(WindowDesktop, AKilledXConnectionEndsTheRunAsACloseWithItsDumps) {
   if (!test::desktop::have_tool("xdotool")) GTEST_SKIP() << "no xdotool";
   const std::string state = folder_ + "/state.json", text = folder_ + "/screen.txt";
