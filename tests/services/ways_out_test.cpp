@@ -287,6 +287,37 @@ TEST(Signals, EveryStopSignalEndsTheRunWithEveryOutputWhole) {
   }
 }
 
+TEST(Signals, ASignalWhileTheOutputsAreWrittenLeavesThemWhole) {
+  // 2000 seconds of machine time pass at once; the WAV file's silence up to
+  // the end (176 MB) is written as the run finishes, and the signal comes
+  // while it is.
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sigabbrev_np(signal_number));
+    const std::string folder = test::fresh_folder();
+    Spawn s{{program_path("glyphex"), "--frontend", "headless", "--run-for", "2000", "--wav", folder + "/sound.wav",
+             "--dump-state", folder + "/state.json"}};
+    s.err_file = folder + "/err.log";
+    const pid_t pid = spawn(s);
+    ASSERT_TRUE(wait_for(
+        [&] {
+          for (const std::string& name : temporaries(folder))
+            if (fs::file_size(folder + "/" + name) > (1u << 20)) return true;
+          return false;
+        },
+        60s));
+    ::kill(pid, signal_number);
+    EXPECT_EQ(wait_exit(pid, 60s), 128 + signal_number);
+    EXPECT_EQ(test::read_file(s.err_file), "");
+    EXPECT_EQ(temporaries(folder), std::vector<std::string>{});
+    const std::string wav = test::read_file(folder + "/sound.wav");
+    ASSERT_GT(wav.size(), 80u);
+    EXPECT_EQ(le32(wav, 4), wav.size() - 8);
+    EXPECT_NEAR(static_cast<double>(wav.size() - 80) / 2 / 44100, 2000.0, 0.01) << "the whole run's sound";
+    EXPECT_NEAR(nlohmann::json::parse(test::read_file(folder + "/state.json"))["machine_time"].get<double>(), 2000.0, 0.01);
+    fs::remove_all(folder);
+  }
+}
+
 TEST(Signals, ASignalEndsTheWaitForAFifosReader) {
   for (const char* option : {"--record", "--dump-text", "--wav"}) {
     for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
