@@ -24,11 +24,6 @@ int (*g_stop_asked)() = nullptr;
 
 int stop_asked() { return g_stop_asked == nullptr ? 0 : g_stop_asked(); }
 
-std::string signal_name(int signal_number) {
-  const char* abbreviation = ::sigabbrev_np(signal_number);
-  return abbreviation == nullptr ? "signal " + std::to_string(signal_number) : std::string("SIG") + abbreviation;
-}
-
 std::string folder_of(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -176,6 +171,15 @@ void remove_stale_temporaries(const std::string& folder, const std::string& pref
 }  // namespace
 
 void set_output_stop_check(int (*stop_asked)()) { g_stop_asked = stop_asked; }
+
+std::string signal_name(int signal_number) {
+  switch (signal_number) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    default: return "signal " + std::to_string(signal_number);
+  }
+}
 
 int descriptor_named(const std::string& path) {
   if (path == "/dev/stdout") return STDOUT_FILENO;

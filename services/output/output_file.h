@@ -94,6 +94,9 @@ void write_file(const std::string& path, const std::string& bytes);
 // signals (runner/stop_signals.h), none by default.
 void set_output_stop_check(int (*stop_asked)());
 
+// "SIGTERM" for the stop signals, "signal N" for the others.
+std::string signal_name(int signal_number);
+
 // The descriptor that PATH names literally (/dev/stdout, /dev/stderr,
 // /dev/fd/N, /proc/self/fd/N), or -1.
 int descriptor_named(const std::string& path);

@@ -75,9 +75,7 @@ bool stopped_by_signal(int status) { return status > 128; }
 std::optional<int> stopped_before_start(const Run& run) {
   const int signal_number = stop_signal_arrived();
   if (signal_number == 0) return std::nullopt;
-  const char* name = ::sigabbrev_np(signal_number);
-  run.say(std::string("stopped by SIG") + (name != nullptr ? name : "?") +
-          " before the program started; nothing was written");
+  run.say("stopped by " + signal_name(signal_number) + " before the program started; nothing was written");
   return 128 + signal_number;
 }
 
