@@ -301,7 +301,26 @@ TEST(OutputFile, AFileThisUserMayNotWriteIsRefusedAsTheShellRefusesIt) {
   EXPECT_EQ(entries(folder), (std::vector<std::string>{"mine", "readonly", "roots", "to-roots"}));
 }
 
-TEST(OutputFile, ALinkPlantedInASharedStickyFolderIsNotFollowed) {
+TEST(OutputFile, ADanglingLinkPlantedInASharedStickyFolderIsNotFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to plant another user's link";
+  const std::string folder = test::fresh_folder();
+  const std::string shared = folder + "/tmp";
+  fs::create_directory(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  // nobody's dangling link in the shared folder, to where root could be
+  // made to create a file.
+  const std::string dangling = shared + "/made.txt";
+  as_nobody([&] { fs::create_symlink(folder + "/created-by-root", dangling); });
+  // The dangling one: never followed (the kernel cannot judge a link to nothing).
+  EXPECT_EQ(message_of([&] { write_file(dangling, "x"); }), "cannot write " + dangling + ": Permission denied");
+  EXPECT_FALSE(fs::exists(folder + "/created-by-root"));
+  // This user's own dangling link there is followed.
+  fs::create_symlink(folder + "/created-by-me", shared + "/mine.txt");
+  write_file(shared + "/mine.txt", "mine");
+  EXPECT_EQ(test::read_file(folder + "/created-by-me"), "mine");
+}
+
+TEST(OutputFile, TheKernelsGuardAgainstPlantedLinksApplies) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root, to plant another user's link";
   const std::string folder = test::fresh_folder();
   const std::string shared = folder + "/tmp";
@@ -309,16 +328,8 @@ TEST(OutputFile, ALinkPlantedInASharedStickyFolderIsNotFollowed) {
   ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
   const std::string precious = folder + "/precious";
   write_file(precious, "root's own");
-  // nobody's links in the shared folder: one to root's file, one dangling
-  // to where root could be made to create a file.
-  const std::string link = shared + "/dump.txt", dangling = shared + "/made.txt";
-  as_nobody([&] {
-    fs::create_symlink(precious, link);
-    fs::create_symlink(folder + "/created-by-root", dangling);
-  });
-  // The dangling one: never followed (the kernel cannot judge a link to nothing).
-  EXPECT_EQ(message_of([&] { write_file(dangling, "x"); }), "cannot write " + dangling + ": Permission denied");
-  EXPECT_FALSE(fs::exists(folder + "/created-by-root"));
+  const std::string link = shared + "/dump.txt";
+  as_nobody([&] { fs::create_symlink(precious, link); });
   // The one to root's file: the kernel's own guard, where it is on.
   std::ifstream setting("/proc/sys/fs/protected_symlinks");
   int protected_symlinks = 0;
