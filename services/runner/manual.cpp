@@ -212,11 +212,11 @@ const std::vector<ExitStatusEntry>& exit_status_table() {
   static const std::vector<ExitStatusEntry> table = {
       {number(kExitEnded), "the program ended itself"},
       {number(kExitFailed), "a service failed (its report is on standard error) or a dump was not written"},
-      {number(kExitUsage), "bad options, a bad key script, or no front-end could start"},
+      {number(kExitUsage), "bad options, a bad key script or settings file, an output that can never be written, or no front-end could start"},
       {number(kExitRunFor), "--run-for stopped the run"},
       {number(kExitWaitText), "a wait-text of the key script was never met"},
       {number(kExitClosed), "the window was closed"},
-      {"128+N", "signal N ended the run (130: Ctrl+C in the terminal)"},
+      {"128+N", "signal N ended the run, every output written (130: Ctrl+C in the terminal)"},
   };
   return table;
 }

@@ -140,9 +140,7 @@ std::optional<int> choose_frontend(Run& run) {
 
 // Step 4: the program, to its end status: its own end, a failing service,
 // --run-for, a close or a stop signal.
-int run_to_end(Run& run, RunContext& context, RunEnd& end) {
-  Runtime& runtime = const_cast<Runtime&>(context.runtime);
-  Session& session = context.session;
+int run_to_end(Run& run, Runtime& runtime, Session& session, RunEnd& end) {
   try {
     Runtime::Scope scope(runtime);
     try {
@@ -262,7 +260,7 @@ int run_program(const Program& program, int argc, char** argv) {
   run.outputs.start(context);
   machine.set_host(&session);
   RunEnd end{program.name, 0, {}};
-  const int status = run_to_end(run, context, end);
+  const int status = run_to_end(run, runtime, session, end);
   machine.set_host(nullptr);
   return finish(run, context, end, status);
 }

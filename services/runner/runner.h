@@ -12,7 +12,7 @@ namespace cga {
 // Exit statuses of a run.
 inline constexpr int kExitEnded = 0;        // the program ended itself
 inline constexpr int kExitFailed = 1;       // a failing service
-inline constexpr int kExitUsage = 2;        // bad options or a bad key script
+inline constexpr int kExitUsage = 2;        // bad options, script or settings; an output that cannot be written
 inline constexpr int kExitRunFor = 3;       // --run-for stopped it
 inline constexpr int kExitWaitText = 4;     // a wait-text of the script was never met
 inline constexpr int kExitClosed = 5;       // the user closed the window
