@@ -83,7 +83,10 @@ class SdlVideo {
       throw std::runtime_error("cannot open a window: no display can be reached");
     }
   }
-  ~SdlVideo() { SDL_Quit(); }
+  ~SdlVideo() {
+    // On a dead X connection nothing more is asked of it: the process ends.
+    if (!display_lost()) SDL_Quit();
+  }
   SdlVideo(const SdlVideo&) = delete;
   SdlVideo& operator=(const SdlVideo&) = delete;
 };
