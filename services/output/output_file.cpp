@@ -138,23 +138,28 @@ std::string random_suffix() {
   return out;
 }
 
-// Removes the temporaries for this name that killed writers left in
-// `folder` (".NAME.PID.XXXXXXXXXXXX.part"): this user's, of a process that
-// no longer runs, and not locked (a writer holds a lock on its temporary
-// for as long as it lives, which also covers a process id seen from
-// another PID namespace).
-void remove_stale_temporaries(const std::string& folder, const std::string& prefix) {
+// Removes the temporaries that killed writers left in `folder`
+// (".NAME.PID.XXXXXXXXXXXX.part", whatever the name): this user's, of a
+// process that no longer runs, and not locked (a writer holds a lock on its
+// temporary for as long as it lives, which also covers a process id seen
+// from another PID namespace).
+void remove_stale_temporaries(const std::string& folder) {
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return;
   const pid_t self = ::getpid();
   while (const dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
-    if (name.compare(0, prefix.size(), prefix) != 0) continue;
-    // PID.XXXXXXXXXXXX.part
-    const std::string rest = name.substr(prefix.size());
-    const size_t dot = rest.find('.');
-    if (dot == std::string::npos || rest.size() != dot + 1 + 12 + 5 || rest.compare(dot + 13, 5, ".part") != 0) continue;
-    const int pid = descriptor_number(rest.substr(0, dot));
+    // .NAME.PID.XXXXXXXXXXXX.part: the twelve characters and ".part" last.
+    if (name.size() < 1 + 1 + 1 + 1 + 1 + 12 + 5 || name[0] != '.' || name.compare(name.size() - 5, 5, ".part") != 0)
+      continue;
+    const size_t random_at = name.size() - 5 - 12;
+    if (name[random_at - 1] != '.') continue;
+    const std::string random = name.substr(random_at, 12);
+    if (random.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789") != std::string::npos)
+      continue;
+    const size_t pid_at = name.rfind('.', random_at - 2);
+    if (pid_at == std::string::npos || pid_at == 0) continue;
+    const int pid = descriptor_number(name.substr(pid_at + 1, random_at - 2 - pid_at));
     if (pid <= 0 || pid == self) continue;
     if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
     const int fd = ::openat(::dirfd(dir), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -245,7 +250,7 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
   const std::string folder = folder_of(target_);
   // The name, cut so that the temporary's stays within a file name's 255 bytes.
   const std::string prefix = "." + name_of(target_).substr(0, 200) + ".";
-  remove_stale_temporaries(folder, prefix);
+  remove_stale_temporaries(folder);
   const std::string stem = folder + "/" + prefix + std::to_string(::getpid()) + ".";
   for (int attempt = 0; fd_ < 0; ++attempt) {
     temporary_ = stem + random_suffix() + ".part";

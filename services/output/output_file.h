@@ -22,7 +22,7 @@
 // so another user's symlink cannot redirect them, a temporary left by a
 // killed run never blocks a save, and two saves at once both succeed (the
 // last rename wins). Every failure removes the temporary; one left by a
-// killed writer is removed by the next save of that name.
+// killed writer is removed by the next save in its folder.
 #pragma once
 
 #include <cstddef>

@@ -226,7 +226,7 @@ pid_t dead_pid() {
   return child;
 }
 
-TEST(OutputFile, TheNextSaveRemovesOnlyTheTemporariesOfDeadWriters) {
+TEST(OutputFile, TheNextSaveInAFolderRemovesOnlyTheTemporariesOfDeadWriters) {
   const std::string folder = test::fresh_folder();
   const std::string dead = std::to_string(dead_pid());
   const std::string alive = std::to_string(::getppid());
@@ -243,18 +243,24 @@ TEST(OutputFile, TheNextSaveRemovesOnlyTheTemporariesOfDeadWriters) {
       {".out." + alive + ".abcdefghijkl.part", true, "a live writer's"},
       {".out." + mine + ".abcdefghijkl.part", true, "this process's own"},
       {held, true, "locked by its writer"},
-      {".other." + dead + ".abcdefghijkl.part", true, "another name's"},
+      {".other." + dead + ".abcdefghijkl.part", false, "a dead writer's of another name"},
+      {".a.b.c." + dead + ".abcdefghijkl.part", false, "a dead writer's of a dotted name"},
+      {"." + dead + ".abcdefghijkl.part", true, "no name"},
+      {".out." + dead + "x.abcdefghijkl.part", true, "no process id"},
+      {".out." + dead + ".abcdefghij-l.part", true, "not the writer's random characters"},
       {".out." + dead + ".short.part", true, "not a temporary's name"},
       {".out.abcdefghijkl.part", true, "no writer named"},
   };
-  for (const auto& c : cases) write_file(folder + "/" + c.name, c.why);
+  // Made as a killed writer leaves them, not through the writer (whose
+  // every save would clean up).
+  for (const auto& c : cases) std::ofstream(folder + "/" + c.name) << c.why;
   const int lock = ::open((folder + "/" + held).c_str(), O_RDONLY);
   ASSERT_EQ(::flock(lock, LOCK_EX), 0);
   // Another user's, as root can make it: never ours to remove.
   const std::string foreign = ".out." + dead + ".foreignforei.part";
   const bool root = ::geteuid() == 0;
   if (root) {
-    write_file(folder + "/" + foreign, "another user's");
+    std::ofstream(folder + "/" + foreign) << "another user's";
     ASSERT_EQ(::chown((folder + "/" + foreign).c_str(), 65534, 65534), 0);
   }
   write_file(folder + "/out", "saved");
