@@ -21,8 +21,10 @@ namespace cga {
 namespace {
 
 int (*g_stop_asked)() = nullptr;
+long (*g_stops_so_far)() = nullptr;
 
 int stop_asked() { return g_stop_asked == nullptr ? 0 : g_stop_asked(); }
+long stops_so_far() { return g_stops_so_far == nullptr ? 0 : g_stops_so_far(); }
 
 std::string folder_of(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -175,7 +177,10 @@ void remove_stale_temporaries(const std::string& folder) {
 
 }  // namespace
 
-void set_output_stop_check(int (*stop_asked)()) { g_stop_asked = stop_asked; }
+void set_output_stop_check(int (*stop_asked)(), long (*stops)()) {
+  g_stop_asked = stop_asked;
+  g_stops_so_far = stops;
+}
 
 std::string signal_name(int signal_number) {
   switch (signal_number) {
@@ -306,11 +311,14 @@ void OutputFile::fail(int error) {
 void OutputFile::write(std::string_view bytes) {
   if (fd_ < 0) throw OutputError(path_, "the file is already closed");
   size_t done = 0;
+  const long stops_before = stops_so_far();
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
     // A reader that has stopped reading holds a FIFO's writer; a stop
-    // signal lets go of it.
-    if (n < 0 && errno == EINTR && in_place() && stop_asked() != 0) {
+    // signal that comes meanwhile lets go of it (the write returns early,
+    // with nothing or part written).
+    if ((n < 0 ? errno == EINTR : static_cast<size_t>(n) < bytes.size() - done) && in_place() &&
+        stops_so_far() != stops_before) {
       const std::string why = "stopped by " + signal_name(stop_asked()) + " while its reader was not reading";
       discard();
       committed_ = true;

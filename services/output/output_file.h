@@ -88,11 +88,12 @@ class OutputFile {
 // The whole-file form.
 void write_file(const std::string& path, const std::string& bytes);
 
-// Whether a stop was asked for (a stop signal's number, or 0), for waits
-// that must end on one: a FIFO's reader that never comes, a reader that
-// stops reading. Async-signal-safe to call; set by the runner's stop
+// Whether a stop was asked for (a stop signal's number, or 0) and how many
+// stop signals have come, for waits that must end on one: a FIFO's reader
+// that never comes, a reader that stops reading (a write that a new stop
+// signal cuts short). Async-signal-safe to call; set by the runner's stop
 // signals (runner/stop_signals.h), none by default.
-void set_output_stop_check(int (*stop_asked)());
+void set_output_stop_check(int (*stop_asked)(), long (*stops_so_far)());
 
 // "SIGTERM" for the stop signals, "signal N" for the others.
 std::string signal_name(int signal_number);

@@ -1,11 +1,34 @@
 // --record: the recording of the run, its file opened before the program
 // starts, its pace chosen with the front-end.
+#include <pthread.h>
+
+#include <csignal>
+
 #include "recording/recorder.h"
 #include "runner/outputs.h"
 
 namespace cga {
 
 namespace {
+
+// The recorder's threads are made with the stop signals blocked, so that a
+// signal always reaches the run's own thread and cuts short a wait of its
+// (a FIFO's reader that has stopped reading).
+class StopSignalsBlocked {
+ public:
+  StopSignalsBlocked() {
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, signal_number);
+    pthread_sigmask(SIG_BLOCK, &stops, &before_);
+  }
+  ~StopSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+  StopSignalsBlocked(const StopSignalsBlocked&) = delete;
+  StopSignalsBlocked& operator=(const StopSignalsBlocked&) = delete;
+
+ private:
+  sigset_t before_;
+};
 
 class RecordingOutput : public RunOutput, public MomentWatcher {
  public:
@@ -15,8 +38,10 @@ class RecordingOutput : public RunOutput, public MomentWatcher {
     settings.kind = recording::kind_of(path);
     settings.four_by_three = options.record_shape == "4:3";
     settings.half_rate = options.record_fps == "half";
+    auto file = std::make_unique<OutputFile>(path);  // a FIFO's reader waited for with the signals heard
+    const StopSignalsBlocked blocked;
     recorder_ = std::make_unique<recording::Recorder>(settings, recording::Recorder::Pace::keep_up,
-                                                      std::make_unique<OutputFile>(path));
+                                                      std::move(file));
   }
   ~RecordingOutput() override {
     if (session_ != nullptr) session_->set_watcher(nullptr);

@@ -37,5 +37,7 @@ class StopSignals {
 // The stop signal that has arrived since the outermost StopSignals of this
 // module was made, or 0. Async-signal-safe.
 int stop_signal_arrived();
+// How many stop signals have come since then. Async-signal-safe.
+long stop_signals_so_far();
 
 }  // namespace cga

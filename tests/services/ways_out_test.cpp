@@ -345,6 +345,38 @@ TEST(Signals, ASignalEndsTheWaitForAFifosReader) {
   }
 }
 
+TEST(Signals, ASignalLetsGoOfAFifoWhoseReaderHasStoppedReading) {
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sigabbrev_np(signal_number));
+    const std::string folder = test::fresh_folder();
+    const std::string fifo = folder + "/sound.wav";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // A reader that opens the FIFO and never reads: the WAV file's silence,
+    // written as the run finishes, fills the pipe, and the write waits.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    Spawn s{{stoptest(), "--frontend", "headless", "--run-for", "100000", "--wav", fifo, "--dump-state",
+             folder + "/state.json"}};
+    s.err_file = folder + "/err.log";
+    const pid_t pid = spawn(s);
+    std::this_thread::sleep_for(1500ms);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, WNOHANG), 0);
+    // The first signal ends the run; finishing, the write waits for the
+    // reader; the next signal lets go of it.
+    ::kill(pid, signal_number);
+    std::this_thread::sleep_for(1000ms);
+    ASSERT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "waiting for the reader to read";
+    ::kill(pid, signal_number);
+    EXPECT_EQ(wait_exit(pid, 30s), 128 + signal_number);
+    ::close(reader);
+    EXPECT_EQ(test::read_file(s.err_file), "stoptest: cannot write " + fifo + ": stopped by SIG" +
+                                               sigabbrev_np(signal_number) + " while its reader was not reading\n");
+    EXPECT_EQ(nlohmann::json::parse(test::read_file(folder + "/state.json"))["ended"], false) << "the other outputs are written";
+    EXPECT_EQ(temporaries(folder), std::vector<std::string>{});
+  }
+}
+
 TEST(Signals, ASignalIgnoredAtTheStartStaysIgnored) {
   const std::string folder = test::fresh_folder();
   const std::string started = folder + "/started";
