@@ -265,6 +265,13 @@ int run_program(const Program& program, int argc, char** argv) {
   return finish(run, context, end, status);
 }
 
+int run_as_process(const Program& program, int argc, char** argv) {
+  // Never destroyed: the handlers outlive main's return.
+  static const StopSignals* const whole_life = new StopSignals(StopSignals::Waits::interrupted);
+  (void)whole_life;
+  return run_program(program, argc, argv);
+}
+
 int run_program(const Program& program, const std::vector<std::string>& args) {
   std::vector<const char*> argv{program.name};
   for (const std::string& a : args) argv.push_back(a.c_str());

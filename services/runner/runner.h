@@ -19,6 +19,10 @@ inline constexpr int kExitClosed = 5;       // the user closed the window
 // A signal ends the run with 128 + the signal's number.
 
 int run_program(const Program& program, int argc, char** argv);
+// The same as a process's whole life (an executable's main): the stop
+// signals stay heard until the process has exited, so that one that comes
+// as it ends, with every output written, leaves the run's exit status.
+int run_as_process(const Program& program, int argc, char** argv);
 int run_program(const Program& program, const std::vector<std::string>& args);
 
 }  // namespace cga

@@ -32,4 +32,4 @@ const cga::Program program{"STOPTEST", &main_routine, nullptr};
 
 }  // namespace
 
-int main(int argc, char** argv) { return cga::run_program(program, argc, argv); }
+int main(int argc, char** argv) { return cga::run_as_process(program, argc, argv); }

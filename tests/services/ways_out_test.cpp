@@ -300,8 +300,9 @@ TEST(Signals, ASignalWhileTheOutputsAreWrittenLeavesThemWhole) {
     const pid_t pid = spawn(s);
     ASSERT_TRUE(wait_for(
         [&] {
+          std::error_code gone;  // renamed meanwhile
           for (const std::string& name : temporaries(folder))
-            if (fs::file_size(folder + "/" + name) > (1u << 20)) return true;
+            if (fs::file_size(folder + "/" + name, gone) > (1u << 20) && !gone) return true;
           return false;
         },
         60s));
