@@ -33,11 +33,8 @@ class StopSignalsBlocked {
 class RecordingOutput : public RunOutput, public MomentWatcher {
  public:
   RecordingOutput(const Options& options, const std::string& path) {
-    recording::Settings settings;
-    settings.path = path;
-    settings.kind = recording::kind_of(path);
-    settings.four_by_three = options.record_shape == "4:3";
-    settings.half_rate = options.record_fps == "half";
+    // The same settings as the window's recording key makes.
+    const recording::Settings settings = recording::recording_settings(path, options.record_shape, options.record_fps);
     auto file = std::make_unique<OutputFile>(path);  // a FIFO's reader waited for with the signals heard
     const StopSignalsBlocked blocked;
     recorder_ = std::make_unique<recording::Recorder>(settings, recording::Recorder::Pace::keep_up,
