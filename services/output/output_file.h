@@ -5,14 +5,24 @@
 // - a regular file or a new name: written to a temporary in the same folder,
 //   then renamed over the name, so readers see the old file or the whole new
 //   one; the new file keeps the old one's mode (and, where allowed, owner);
-// - a symlink: followed, and its target replaced that way in its own folder;
-// - anything else that exists (a device, a FIFO, a terminal, /dev/stdout):
-//   written in place, never replaced.
+// - a symlink: followed by the kernel (so that its guards against links
+//   planted in shared sticky folders apply), and its target replaced that
+//   way in its own folder;
+// - a file this user may not write (mode 444, another user's): refused,
+//   "Permission denied", as the shell refuses it;
+// - a name for one of this process's descriptors (/dev/stdout, /dev/stderr,
+//   /dev/fd/N, /proc/self/fd/N): written to that descriptor itself, at its
+//   own offset, as a shell's `>` or `>>` left it (a socket, a pipe, a file);
+// - anything else that exists (a device, a FIFO, a terminal): written in
+//   place, never replaced; a FIFO waits for its reader, as a shell's
+//   redirection does, until a stop signal (set_output_stop_check).
 //
-// Temporaries are created exclusively (O_EXCL|O_NOFOLLOW) under a random
-// name, so another user's symlink cannot redirect them, a temporary left by
-// a killed run never blocks a save, and two saves at once both succeed (the
-// last rename wins). Every failure removes the temporary.
+// Temporaries are created exclusively (O_EXCL|O_NOFOLLOW) under a name with
+// the writer's process id and random characters (.NAME.PID.XXXXXXXXXXXX.part),
+// so another user's symlink cannot redirect them, a temporary left by a
+// killed run never blocks a save, and two saves at once both succeed (the
+// last rename wins). Every failure removes the temporary; one left by a
+// killed writer is removed by the next save in its folder.
 #pragma once
 
 #include <cstddef>
@@ -61,6 +71,8 @@ class OutputFile {
   const std::string& path() const { return path_; }
   // True when the path is a device, FIFO or the like written directly.
   bool in_place() const { return temporary_.empty(); }
+  // Where the file ends up, links followed (the path itself when in place).
+  const std::string& target() const { return target_; }
 
  private:
   [[noreturn]] void fail(int error);
@@ -75,5 +87,19 @@ class OutputFile {
 
 // The whole-file form.
 void write_file(const std::string& path, const std::string& bytes);
+
+// Whether a stop was asked for (a stop signal's number, or 0) and how many
+// stop signals have come, for waits that must end on one: a FIFO's reader
+// that never comes, a reader that stops reading (a write that a new stop
+// signal cuts short). Async-signal-safe to call; set by the runner's stop
+// signals (runner/stop_signals.h), none by default.
+void set_output_stop_check(int (*stop_asked)(), long (*stops_so_far)());
+
+// "SIGTERM" for the stop signals, "signal N" for the others.
+std::string signal_name(int signal_number);
+
+// The descriptor that PATH names literally (/dev/stdout, /dev/stderr,
+// /dev/fd/N, /proc/self/fd/N), or -1.
+int descriptor_named(const std::string& path);
 
 }  // namespace cga

@@ -60,11 +60,11 @@ std::string numbered_recording_path(const std::string& folder, const std::string
   throw std::runtime_error("no free recording name in " + folder + " (" + name + "-001" + ext + " to -999 are taken)");
 }
 
-Recorder::Recorder(Settings settings, Pace pace)
-    : settings_(std::move(settings)), pace_(pace), jobs_(kQueuedPictures, kQueuedTones), frames_(kFrames),
-      pool_(kRenderThreads) {
+Recorder::Recorder(Settings settings, Pace pace, std::unique_ptr<OutputFile> file)
+    : settings_(std::move(settings)), pace_(pace), file_(std::move(file)), jobs_(kQueuedPictures, kQueuedTones),
+      frames_(kFrames), pool_(kRenderThreads) {
   settings_.kind = kind_of(settings_.path);
-  file_ = std::make_unique<OutputFile>(settings_.path);
+  if (!file_) file_ = std::make_unique<OutputFile>(settings_.path);
   if (settings_.kind == Kind::gif)
     encoder_ = make_gif_encoder(file_->fd(), settings_.path);
   else

@@ -31,14 +31,17 @@ class Recorder : public ToneListener {
   // the queue full is taken a frame later instead (window, terminal).
   enum class Pace { keep_up, never_wait };
 
-  // Opens the file and the encoder; throws std::runtime_error (one line).
-  Recorder(Settings settings, Pace pace);
+  // Opens the file (unless given one opened already) and the encoder;
+  // throws std::runtime_error (one line).
+  Recorder(Settings settings, Pace pace, std::unique_ptr<OutputFile> file = nullptr);
   ~Recorder() override;  // without finish(): stops, and leaves no file
   Recorder(const Recorder&) = delete;
   Recorder& operator=(const Recorder&) = delete;
 
   // Starts at the machine's current frame, listening to its speaker.
   void start(Machine& machine);
+  // For a recording opened before its front-end was chosen; before start().
+  void set_pace(Pace pace) { pace_ = pace; }
   // Machine time has moved on: a picture for each frame where it can have
   // changed. Returns when the next frame starts: nothing to look at before.
   uint64_t on_time(const Machine& machine);

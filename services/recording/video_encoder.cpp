@@ -52,20 +52,29 @@ class VideoEncoder : public Encoder {
     width_ = shape_.width;
     height_ = shape_.height;
     const char* format = kind_ == Kind::mp4 ? "mp4" : kind_ == Kind::webm ? "webm" : "matroska";
-    check(avformat_alloc_output_context2(&format_, nullptr, format, nullptr), "cannot start the file");
-    format_->flags |= AVFMT_FLAG_BITEXACT;
-    open_io(seekable);
-    open_video();
-    open_audio();
-    AVDictionary* options = nullptr;
-    // A FIFO cannot be gone back to: an MP4 then goes in fragments.
-    if (kind_ == Kind::mp4 && !seekable) av_dict_set(&options, "movflags", "frag_keyframe+empty_moov", 0);
-    const int result = avformat_write_header(format_, &options);
-    av_dict_free(&options);
-    check(result, "cannot start the file");
+    // A constructor that throws runs no destructor: what was made so far
+    // (the codecs' contexts, some megabytes) is freed here.
+    try {
+      check(avformat_alloc_output_context2(&format_, nullptr, format, nullptr), "cannot start the file");
+      format_->flags |= AVFMT_FLAG_BITEXACT;
+      open_io(seekable);
+      open_video();
+      open_audio();
+      AVDictionary* options = nullptr;
+      // A FIFO cannot be gone back to: an MP4 then goes in fragments.
+      if (kind_ == Kind::mp4 && !seekable) av_dict_set(&options, "movflags", "frag_keyframe+empty_moov", 0);
+      const int result = avformat_write_header(format_, &options);
+      av_dict_free(&options);
+      check(result, "cannot start the file");
+    } catch (...) {
+      release();
+      throw;
+    }
   }
 
-  ~VideoEncoder() override {
+  ~VideoEncoder() override { release(); }
+
+  void release() {
     if (video_ != nullptr) avcodec_free_context(&video_);
     if (audio_ != nullptr) avcodec_free_context(&audio_);
     av_frame_free(&frame_);
@@ -77,6 +86,7 @@ class VideoEncoder : public Encoder {
         avio_context_free(&format_->pb);
       }
       avformat_free_context(format_);
+      format_ = nullptr;
     }
   }
 

@@ -101,8 +101,10 @@ std::string state_json(const Machine& machine, const Runtime& runtime, const Run
   return j.dump(2) + "\n";
 }
 
-void write_png_pixels(const std::string& path, int width, int height, const std::vector<uint32_t>& pixels,
-                      uint32_t aspect_x, uint32_t aspect_y) {
+namespace {
+
+std::string encode_png(const std::string& path, int width, int height, const std::vector<uint32_t>& pixels,
+                       uint32_t aspect_x, uint32_t aspect_y) {
 #ifdef CGA_NO_PNG
   // The web build has no libpng; its pages take screenshots of their own.
   (void)width, (void)height, (void)pixels, (void)aspect_x, (void)aspect_y;
@@ -122,8 +124,15 @@ void write_png_pixels(const std::string& path, int width, int height, const std:
   if (!module.encode(rgb.data(), width, height, &bytes, &error))
     throw std::runtime_error("cannot encode " + path + ": " + error);
   insert_phys(bytes, aspect_x, aspect_y);
-  write_file(path, bytes);
+  return bytes;
 #endif
+}
+
+}  // namespace
+
+void write_png_pixels(const std::string& path, int width, int height, const std::vector<uint32_t>& pixels,
+                      uint32_t aspect_x, uint32_t aspect_y) {
+  write_file(path, encode_png(path, width, height, pixels, aspect_x, aspect_y));
 }
 
 std::vector<uint32_t> frame_as_seen(const std::vector<uint32_t>& frame, int width, int height) {
@@ -133,14 +142,15 @@ std::vector<uint32_t> frame_as_seen(const std::vector<uint32_t>& frame, int widt
   return scaler.pixels();
 }
 
-void write_png(const std::string& path, const Machine& machine, bool as_seen) {
+std::string png_bytes(const std::string& path, const Machine& machine, bool as_seen) {
   const Frame frame = render(machine.video(), machine.frame_count());
-  if (as_seen) {
-    write_png_pixels(path, kSeenWidth, kSeenHeight, frame_as_seen(frame.pixels, kSeenWidth, kSeenHeight));
-    return;
-  }
+  if (as_seen) return encode_png(path, kSeenWidth, kSeenHeight, frame_as_seen(frame.pixels, kSeenWidth, kSeenHeight), 1, 1);
   // A frame pixel is 576 / 240 = 2.4 times as tall as wide: 12 across to 5 down.
-  write_png_pixels(path, Frame::kWidth, Frame::kHeight, frame.pixels, 12, 5);
+  return encode_png(path, Frame::kWidth, Frame::kHeight, frame.pixels, 12, 5);
+}
+
+void write_png(const std::string& path, const Machine& machine, bool as_seen) {
+  write_file(path, png_bytes(path, machine, as_seen));
 }
 
 std::string numbered_screenshot_path(const std::string& folder, const std::string& name) {

@@ -29,6 +29,9 @@ std::string state_json(const Machine& machine, const Runtime& runtime, const Run
 // `as_seen`, the monitor's 4:3 shape itself at 1408 x 1152 with the window's
 // sharp scaling, square pixels.
 void write_png(const std::string& path, const Machine& machine, bool as_seen = false);
+// The same PNG as bytes, for a file opened already; throws
+// std::runtime_error (naming `path`) when it cannot be encoded.
+std::string png_bytes(const std::string& path, const Machine& machine, bool as_seen = false);
 // Any picture of 0xRRGGBB pixels, `width` a row, as PNG; `aspect_x` by
 // `aspect_y` is the pixel's shape (pHYs: pixels a unit across and down).
 void write_png_pixels(const std::string& path, int width, int height, const std::vector<uint32_t>& pixels,

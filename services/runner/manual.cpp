@@ -194,7 +194,7 @@ std::string files_section(const CLI::App& app, const std::string& command) {
                          "picture as seen, into the --out folder when given, else the pictures folder "
                          "(xdg-user-dir PICTURES, ~/Pictures where that names none); in the terminal into the "
                          "--out folder, the current one unless given.") + "\n";
-  const CLI::Option* config = app.get_config_ptr();
+  const CLI::Option* config = app.get_option_no_throw("--config");
   if (config == nullptr) return out;
   const std::string file = config->get_default_str();
   const std::string option = config_option(config);
@@ -214,11 +214,11 @@ const std::vector<ExitStatusEntry>& exit_status_table() {
   static const std::vector<ExitStatusEntry> table = {
       {number(kExitEnded), "the program ended itself"},
       {number(kExitFailed), "a service failed (its report is on standard error) or a dump was not written"},
-      {number(kExitUsage), "bad options, a bad key script, or no front-end could start"},
+      {number(kExitUsage), "bad options, a bad key script or settings file, an output that can never be written, or no front-end could start"},
       {number(kExitRunFor), "--run-for stopped the run"},
       {number(kExitWaitText), "a wait-text of the key script was never met"},
       {number(kExitClosed), "the window was closed"},
-      {"128+N", "signal N ended the run (130: Ctrl+C in the terminal)"},
+      {"128+N", "signal N ended the run, every output written (130: Ctrl+C in the terminal)"},
   };
   return table;
 }
@@ -273,7 +273,7 @@ std::string help_footer(const CLI::App& app, const std::string& command) {
     const std::string status = "  " + entry.status;
     out << status << std::string(status.size() < 10 ? 10 - status.size() : 1, ' ') << entry.meaning << "\n";
   }
-  if (const CLI::Option* config = app.get_config_ptr()) {
+  if (const CLI::Option* config = app.get_option_no_throw("--config")) {
     const std::string file = config->get_default_str();
     if (!file.empty()) out << "\nSettings file: " << file << " (another with " << config_option(config) << " FILE)\n";
   }

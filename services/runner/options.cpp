@@ -8,6 +8,7 @@
 #include "runner/host_keys.h"
 #include "runner/manual.h"
 #include "runner/options.h"
+#include "runner/settings.h"
 
 namespace cga {
 
@@ -52,46 +53,41 @@ const CLI::Validator kSpeedRange(
     },
     "0.000001 TO 1000000");
 
-}  // namespace
+// A file option given an empty value ("--dump-text ''") would silently
+// ask for nothing.
+const CLI::Validator kNamed(
+    [](std::string& text) -> std::string { return text.empty() ? "must name a file, not ''" : std::string(); }, "");
 
-std::string default_settings_path() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  std::string folder;
-  if (config != nullptr && *config == '/') folder = config;
-  else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') folder = std::string(home) + "/.config";
-  if (folder.empty()) return {};
-  return folder + "/cga-programs/settings.toml";
-}
-
-Options parse_options(const std::string& program_name, int argc, const char* const* argv) {
+// Everything a command line (or a settings file) sets, bound to one App.
+struct Parsed {
   Options o;
-  const std::string lower = command_name(program_name);
-  CLI::App app{program_name + " on an emulated PC with a colour graphics adapter", lower};
-  app.set_version_flag("--version", kProgramsVersion);
-  const std::map<std::string, FrontendKind> kinds = {{"auto", FrontendKind::automatic},
-                                                     {"window", FrontendKind::window},
-                                                     {"terminal", FrontendKind::terminal},
-                                                     {"headless", FrontendKind::headless},
-                                                     {"browser", FrontendKind::browser}};
   std::string frontend = "auto";
-  app.add_option("--frontend", frontend, "auto, window, terminal or headless (browser: in the web build's pages)")
+  std::string shape = "frame";
+  std::string manual_template;
+  std::string config;
+};
+
+void define(CLI::App& app, Parsed& p, const std::string& lower, const std::string& settings) {
+  Options& o = p.o;
+  app.set_version_flag("--version", kProgramsVersion);
+  app.add_option("--frontend", p.frontend, "auto, window, terminal or headless (browser: in the web build's pages)")
       ->check(CLI::IsMember({"auto", "window", "terminal", "headless", "browser"}));
-  app.add_option("--keys", o.keys_file, "key script to play")->check(CLI::ExistingFile);
+  app.add_option("--keys", o.keys_file, "key script to play")->check(kNamed)->check(CLI::ExistingFile);
   app.add_option("--speed", o.speed, "machine time per wall time in the window and the terminal")
       ->check(kSpeedRange);
   app.add_option("--run-for", o.run_for, "stop after this many seconds of machine time (headless: 600 past the key script's last at)")
       ->check(kAboveZero);
   app.add_option("--out", o.out_dir, "folder for snapshots and screenshots")
+      ->check(kNamed)
       ->check(CLI::ExistingDirectory);
-  app.add_option("--dump-text", o.dump_text, "at the end: the screen's text, UTF-8, a line a row")->type_name("FILE");
-  app.add_option("--dump-memory", o.dump_memory, "at the end: the 16384 bytes of video memory")->type_name("FILE");
-  app.add_option("--dump-state", o.dump_state, "at the end: the machine state as JSON")->type_name("FILE");
-  app.add_option("--screenshot", o.screenshot, "at the end: the frame as PNG, border included")->type_name("FILE");
-  std::string shape = "frame";
-  app.add_option("--screenshot-shape", shape, "frame (704x240, exact) or 4:3 (1408x1152, as the monitor shows it)")
+  app.add_option("--dump-text", o.dump_text, "at the end: the screen's text, UTF-8, a line a row")->type_name("FILE")->check(kNamed);
+  app.add_option("--dump-memory", o.dump_memory, "at the end: the 16384 bytes of video memory")->type_name("FILE")->check(kNamed);
+  app.add_option("--dump-state", o.dump_state, "at the end: the machine state as JSON")->type_name("FILE")->check(kNamed);
+  app.add_option("--screenshot", o.screenshot, "at the end: the frame as PNG, border included")->type_name("FILE")->check(kNamed);
+  app.add_option("--screenshot-shape", p.shape, "frame (704x240, exact) or 4:3 (1408x1152, as the monitor shows it)")
       ->check(CLI::IsMember({"frame", "4:3"}));
-  app.add_option("--tones", o.tones, "at the end: the tones, a line each: start, hertz, length")->type_name("FILE");
-  app.add_option("--wav", o.wav, "at the end: the speaker as a 44100 Hz WAV file")->type_name("FILE");
+  app.add_option("--tones", o.tones, "at the end: the tones, a line each: start, hertz, length")->type_name("FILE")->check(kNamed);
+  app.add_option("--wav", o.wav, "at the end: the speaker as a 44100 Hz WAV file")->type_name("FILE")->check(kNamed);
   app.add_option("--scale", o.scale, "window size, times 704 by 576")->check(kAboveZero);
   app.add_flag("--mute", o.mute, "no sound in the window or the terminal (nor the terminal's bell)");
   app.add_flag("--exit-at-end", o.exit_at_end, "close the window as soon as the program ends");
@@ -104,6 +100,7 @@ Options parse_options(const std::string& program_name, int argc, const char* con
       ->check(CLI::IsMember({"auto", "bell", "audio"}));
   app.add_option("--record", o.record,
                  "record the run: .gif, .mp4 or .webm (with sound), .mkv (lossless, with sound)")
+      ->check(kNamed)
       ->check(kRecordName)
       ->type_name("FILE");
   app.add_option("--record-shape", o.record_shape,
@@ -116,20 +113,67 @@ Options parse_options(const std::string& program_name, int argc, const char* con
       ->type_name("RATE");
   app.add_option("--record-keys", o.record_keys,
                  "write the run's keys as a key script that replays it exactly (--keys FILE)")
+      ->check(kNamed)
       ->type_name("FILE");
   // Every option can be set in the settings file too (`speed = 2`,
-  // `mute = true`); the command line wins. A missing default file is no
-  // fault, a missing file named with --config is, and so is a setting that
-  // no option has (a typo would otherwise be silently ignored).
-  const std::string settings = default_settings_path();
-  app.set_config("--config", settings, "settings file: lines such as speed = 2, mute = true")->type_name("FILE");
-  app.allow_config_extras(CLI::config_extras_mode::error);
+  // `mute = true`); the command line wins. The file is read here
+  // (runner/settings.h), not by CLI11, which would open a FIFO and wait, or
+  // read an endless device to its end.
+  app.add_option("--config", p.config, "settings file: lines such as speed = 2, mute = true")
+      ->type_name("FILE")
+      ->check(kNamed)
+      ->default_str(settings);
   // Below the options: exit statuses, host keys, the settings file and the
   // manual's name, from the tables that the manual page prints too.
   app.footer([&app, lower] { return help_footer(app, lower); });
   // For the build: the manual page, from TEMPLATE and these definitions.
-  std::string manual_template;
-  app.add_option("--manual-page", manual_template)->group("")->check(CLI::ExistingFile);
+  app.add_option("--manual-page", p.manual_template)->group("")->check(CLI::ExistingFile);
+}
+
+std::vector<const char*> argv_of(const std::vector<std::string>& args) {
+  std::vector<const char*> out;
+  for (const std::string& a : args) out.push_back(a.c_str());
+  return out;
+}
+
+// A setting's value, checked as its option would check it on the command
+// line; the refusal names the file, the line and the setting.
+void check_setting(const std::string& program_name, const std::string& lower, const std::string& settings,
+                   const std::string& where, const Setting& setting, const std::vector<std::string>& args) {
+  Parsed scratch;
+  CLI::App app{program_name, lower};
+  define(app, scratch, lower, settings);
+  std::vector<std::string> all = {lower};
+  all.insert(all.end(), args.begin(), args.end());
+  const std::vector<const char*> argv = argv_of(all);
+  try {
+    app.parse(static_cast<int>(argv.size()), argv.data());
+  } catch (const CLI::ParseError& e) {
+    std::string why = e.what();
+    const std::string prefix = "--" + setting.name + ": ";
+    if (why.rfind(prefix, 0) == 0) why = why.substr(prefix.size());
+    throw OptionsExit{2, lower + ": " + where + setting.name + ": " + why + "\n"};
+  }
+}
+
+}  // namespace
+
+std::string default_settings_path() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  std::string folder;
+  if (config != nullptr && *config == '/') folder = config;
+  else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') folder = std::string(home) + "/.config";
+  if (folder.empty()) return {};
+  return folder + "/cga-programs/settings.toml";
+}
+
+Options parse_options(const std::string& program_name, int argc, const char* const* argv) {
+  const std::string lower = command_name(program_name);
+  const std::string settings = default_settings_path();
+  // The command line alone first: what it sets, the settings file leaves.
+  Parsed given;
+  CLI::App app{program_name + " on an emulated PC with a colour graphics adapter", lower};
+  define(app, given, lower, settings);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -139,21 +183,75 @@ Options parse_options(const std::string& program_name, int argc, const char* con
   } catch (const CLI::ParseError& e) {
     throw OptionsExit{2, lower + ": " + e.what() + "\n"};
   }
-  if (!manual_template.empty()) {
-    std::ifstream in(manual_template);
+  if (!given.manual_template.empty()) {
+    std::ifstream in(given.manual_template);
     std::ostringstream page;
     page << in.rdbuf();
     std::string roff;
     try {
       roff = manual_page(app, lower, page.str());
     } catch (const std::runtime_error& e) {
-      throw OptionsExit{1, lower + ": " + manual_template + ": " + e.what() + "\n"};
+      throw OptionsExit{1, lower + ": " + given.manual_template + ": " + e.what() + "\n"};
     }
     throw OptionsExit{0, roff};
   }
-  o.frontend = kinds.at(frontend);
-  o.screenshot_4x3 = shape == "4:3";
-  o.out_dir_given = app.count("--out") > 0;
+
+  // The settings file: a missing default file is no fault, a missing file
+  // named with --config is, and so is a setting that no option has (a typo
+  // would otherwise be silently ignored).
+  const bool named = app.count("--config") > 0;
+  const std::string path = named ? given.config : settings;
+  std::vector<std::string> warnings;
+  std::vector<Setting> found;
+  if (!path.empty()) {
+    try {
+      found = read_settings(path, named, warnings);
+    } catch (const SettingsError& e) {
+      throw OptionsExit{2, lower + ": " + e.what() + "\n"};
+    }
+  }
+  std::vector<std::string> args = {argc > 0 ? argv[0] : lower};
+  for (const Setting& setting : found) {
+    const std::string where = path + ":" + std::to_string(setting.line) + ": ";
+    const CLI::Option* option = app.get_option_no_throw("--" + setting.name);
+    if (option == nullptr || option->get_group().empty() || setting.name == "config" || setting.name == "help" ||
+        setting.name == "version")
+      throw OptionsExit{2, lower + ": " + where + "unknown setting '" + setting.name + "'\n"};
+    if (option->count() > 0) continue;  // the command line wins
+    std::vector<std::string> one = {"--" + setting.name};
+    if (option->get_items_expected_max() == 0) {
+      // A flag: true or false.
+      if (setting.value == "false") continue;
+      if (setting.value != "true")
+        throw OptionsExit{2, lower + ": " + where + setting.name + ": must be true or false, not '" + setting.value + "'\n"};
+    } else {
+      one.push_back(setting.value);
+    }
+    check_setting(program_name, lower, settings, where, setting, one);
+    args.insert(args.end(), one.begin(), one.end());
+  }
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+
+  // The settings and the command line together.
+  Parsed p;
+  CLI::App all{program_name, lower};
+  define(all, p, lower, settings);
+  const std::vector<const char*> all_argv = argv_of(args);
+  try {
+    all.parse(static_cast<int>(all_argv.size()), all_argv.data());
+  } catch (const CLI::ParseError& e) {
+    throw OptionsExit{2, lower + ": " + e.what() + "\n"};
+  }
+  const std::map<std::string, FrontendKind> kinds = {{"auto", FrontendKind::automatic},
+                                                     {"window", FrontendKind::window},
+                                                     {"terminal", FrontendKind::terminal},
+                                                     {"headless", FrontendKind::headless},
+                                                     {"browser", FrontendKind::browser}};
+  Options o = p.o;
+  o.frontend = kinds.at(p.frontend);
+  o.screenshot_4x3 = p.shape == "4:3";
+  o.out_dir_given = all.count("--out") > 0;
+  o.warnings = std::move(warnings);
   return o;
 }
 

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace cga {
 
@@ -33,6 +34,9 @@ struct Options {
   std::string record_shape;           // frame|4:3, or empty: 4:3 for a GIF, the frame for a video
   std::string record_fps = "full";     // full|half
   std::string record_keys;             // the run's keys as a key script that replays it
+  // What the reading of the options found amiss without refusing the run
+  // (an unreadable default settings file), a line each.
+  std::vector<std::string> warnings;
 
   bool any_dump() const {
     return !dump_text.empty() || !dump_memory.empty() || !dump_state.empty() || !screenshot.empty() ||

@@ -2,21 +2,20 @@
 
 #include <unistd.h>
 
-#include <cstdio>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <optional>
 
 #include "output/printable.h"
-#ifdef CGA_HAVE_RECORDING
-#include "recording/recorder.h"
-#endif
 #include "runner/dumps.h"
 #include "runner/frontend.h"
 #include "runner/key_recorder.h"
 #include "runner/options.h"
+#include "runner/outputs.h"
 #include "runner/session.h"
-#include "runner/tone_files.h"
+#include "runner/stop_signals.h"
 
 namespace cga {
 
@@ -57,231 +56,251 @@ std::unique_ptr<Frontend> make_frontend(FrontendKind kind, const Options& option
   return make_headless_frontend(options);
 }
 
-// The dumps that the options ask for, at the end of the run. Each is tried
-// whatever became of the others, so one bad path loses only its own file;
-// every failure is reported. Returns false when any failed.
-// The tone log and the WAV file, open from the start of the run; a file
-// that cannot be opened is reported at the end with the dumps.
-struct ToneFiles {
-  std::unique_ptr<ToneLogFile> log;
-  std::unique_ptr<WavFile> wav;
-  std::string log_error, wav_error;
-  Speaker* speaker = nullptr;
+// One run, from its command line to its exit status.
+struct Run {
+  const Program& program;
+  std::string lower;  // the command's name, for messages
+  Options options;
+  std::vector<ScriptCommand> script;
+  RunOutputs outputs;
+  FrontendKind kind = FrontendKind::headless;
+  std::unique_ptr<Frontend> frontend;
+  // --record-keys: written as the run goes, like no other output (its
+  // header names the program), and completed at the moment the run ends.
+  std::unique_ptr<KeyRecorder> key_recorder;
+  std::optional<RunStopped> stopped;
 
-  ToneFiles(const Options& o, Speaker& s) : speaker(&s) {
-    open(o.tones, log, log_error);
-    open(o.wav, wav, wav_error);
-  }
-  ~ToneFiles() {
-    if (log) speaker->remove_listener(log.get());
-    if (wav) speaker->remove_listener(wav.get());
-  }
-  template <class File>
-  void open(const std::string& path, std::unique_ptr<File>& file, std::string& error) {
-    if (path.empty()) return;
-    try {
-      file = std::make_unique<File>(path);
-      speaker->add_listener(file.get());
-    } catch (const std::exception& e) {
-      error = e.what();
-    }
-  }
+  void say(const std::string& line) const { std::cerr << lower << ": " << printable(line) << "\n"; }
 };
 
-bool write_dumps(const Options& o, const Machine& machine, const Runtime& runtime, const RunStatus& status,
-                 ToneFiles& tone_files, const std::string& lower) {
-  bool all = true;
-  auto attempt = [&](const std::string& path, auto&& write) {
-    if (path.empty()) return;
-    try {
-      write();
-    } catch (const std::exception& e) {
-      std::cerr << lower << ": " << printable(e.what()) << "\n";
-      all = false;
-    }
-  };
-  attempt(o.dump_text, [&] { write_file(o.dump_text, screen_text(machine)); });
-  attempt(o.dump_memory, [&] {
-    const auto& memory = machine.video().memory;
-    write_file(o.dump_memory, std::string(memory.begin(), memory.end()));
-  });
-  attempt(o.dump_state, [&] { write_file(o.dump_state, state_json(machine, runtime, status)); });
-  attempt(o.screenshot, [&] { write_png(o.screenshot, machine, o.screenshot_4x3); });
-  attempt(o.tones, [&] {
-    if (!tone_files.log) throw std::runtime_error(tone_files.log_error);
-    tone_files.log->finish();
-  });
-  attempt(o.wav, [&] {
-    if (!tone_files.wav) throw std::runtime_error(tone_files.wav_error);
-    tone_files.wav->finish(machine.now_us());
-  });
-  return all;
+bool stopped_by_signal(int status) { return status > 128; }
+
+// A stop signal before the program started: nothing ran, so nothing is
+// written (every output opened so far is dropped, its temporary removed).
+std::optional<int> stopped_before_start(const Run& run) {
+  const int signal_number = stop_signal_arrived();
+  if (signal_number == 0) return std::nullopt;
+  run.say("stopped by " + signal_name(signal_number) + " before the program started; nothing was written");
+  return 128 + signal_number;
 }
 
-#ifdef CGA_HAVE_RECORDING
-// The recording that --record asks for, started with the run. One that
-// cannot start is reported at the end; the run goes on either way.
-std::unique_ptr<recording::Recorder> start_recording(const Options& o, FrontendKind kind, Machine& machine,
-                                                     std::string& report) {
-  if (o.record.empty()) return nullptr;
+// Step 1: the options and the key script. A refusal is its exit status.
+std::optional<int> read_command_line(Run& run, int argc, char** argv) {
   try {
-    const recording::Settings settings = recording::recording_settings(o.record, o.record_shape, o.record_fps);
-    auto recorder = std::make_unique<recording::Recorder>(
-        settings, kind == FrontendKind::headless ? recording::Recorder::Pace::keep_up
-                                                 : recording::Recorder::Pace::never_wait);
-    recorder->start(machine);
-    return recorder;
-  } catch (const std::exception& e) {
-    report = e.what();
-    return nullptr;
-  }
-}
-
-#endif
-
-}  // namespace
-
-int run_program(const Program& program, int argc, char** argv) {
-  Options options;
-  try {
-    options = parse_options(program.name, argc, argv);
+    run.options = parse_options(run.program.name, argc, argv);
   } catch (const OptionsExit& exit) {
     // A refused command line is quoted back; usage and the version are ours.
     if (exit.status == 0)
-      std::cout << exit.message;
+      std::cout << exit.message << std::flush;
     else
       std::cerr << printable(exit.message.substr(0, exit.message.size() - 1)) << "\n";
     return exit.status;
   }
-  const std::string lower = command_name(program.name);
-
-  std::vector<ScriptCommand> script;
-  if (!options.keys_file.empty()) {
+  for (const std::string& warning : run.options.warnings) run.say(warning);
+  if (!run.options.keys_file.empty()) {
     try {
-      script = load_script(options.keys_file);
+      run.script = load_script(run.options.keys_file);
     } catch (const ScriptError& e) {
-      std::cerr << lower << ": " << printable(e.what()) << "\n";
+      run.say(e.what());
       return kExitUsage;
     }
   }
+  return std::nullopt;
+}
 
-  std::unique_ptr<KeyRecorder> key_recorder;
-  try {
-    key_recorder = open_key_recorder(options, program.name);
-  } catch (const std::exception& e) {
-    std::cerr << lower << ": " << printable(e.what()) << "\n";
-    return kExitFailed;
+// Step 2: every output, opened before anything runs; one that can never be
+// written is refused now, as a bad --out is.
+std::optional<int> open_outputs(Run& run) {
+  std::vector<std::string> refusals;
+  run.outputs.open(run.options, refusals);
+  if (refusals.empty()) {
+    try {
+      run.key_recorder = open_key_recorder(run.options, run.program.name);
+    } catch (const std::exception& e) {
+      refusals.push_back(e.what());
+    }
   }
+  for (const std::string& refusal : refusals) run.say(refusal);
+  // A stop while waiting for a FIFO's reader is that output's line.
+  if (const int signal_number = stop_signal_arrived(); signal_number != 0 && !refusals.empty())
+    return 128 + signal_number;
+  if (const auto stopped = stopped_before_start(run)) return stopped;
+  if (!refusals.empty()) return kExitUsage;
+  return std::nullopt;
+}
 
-  FrontendKind kind = FrontendKind::headless;
-  std::unique_ptr<Frontend> frontend;
-  const std::vector<FrontendKind> tries = candidates(options.frontend);
-  for (size_t i = 0; i < tries.size() && !frontend; ++i) {
-    kind = tries[i];
-    if (options.frontend == FrontendKind::automatic && !worth_trying(kind)) continue;
+// Step 3: the front-end, the one asked for or, with auto, the first that
+// starts.
+std::optional<int> choose_frontend(Run& run) {
+  const std::vector<FrontendKind> tries = candidates(run.options.frontend);
+  for (size_t i = 0; i < tries.size() && !run.frontend; ++i) {
+    run.kind = tries[i];
+    if (run.options.frontend == FrontendKind::automatic && !worth_trying(run.kind)) continue;
     // Counted from the script's last `at`: recorded keys of a long run reach
     // their own stop.
-    if (kind == FrontendKind::headless && !options.run_for) options.run_for = kHeadlessRunFor + last_at_seconds(script);
+    if (run.kind == FrontendKind::headless && !run.options.run_for)
+      run.options.run_for = kHeadlessRunFor + last_at_seconds(run.script);
     try {
-      frontend = make_frontend(kind, options, program.name);
+      run.frontend = make_frontend(run.kind, run.options, run.program.name);
     } catch (const std::exception& e) {
       // With auto, a display that cannot be reached falls back to the next.
       const bool last = i + 1 == tries.size();
-      std::cerr << lower << ": " << printable(e.what()) << (last ? "" : "; trying the next front-end") << "\n";
+      run.say(std::string(e.what()) + (last ? "" : "; trying the next front-end"));
       if (last) return kExitUsage;
     }
   }
+  if (const auto stopped = stopped_before_start(run)) return stopped;
+  return std::nullopt;
+}
 
-  Machine machine;
-  Runtime runtime(machine, program.data);
-  ToneFiles tone_files(options, machine.speaker());
-  Session session(*frontend, std::move(script), options.run_for, options.out_dir, runtime);
-  std::string record_report;
-#ifdef CGA_HAVE_RECORDING
-  std::unique_ptr<recording::Recorder> recorder = start_recording(options, kind, machine, record_report);
-  session.set_recorder(recorder.get());
-#endif
-  if (key_recorder) machine.add_key_listener(key_recorder.get());
-  if (KeyListener* listener = frontend->key_listener()) machine.add_key_listener(listener);
-  std::optional<RunStopped> stopped;
-  machine.set_host(&session);
-
-  int status = kExitEnded;
-  RunEnd end{program.name, 0, {}};
+// Step 4: the program, to its end status: its own end, a failing service,
+// --run-for, a close or a stop signal.
+int run_to_end(Run& run, Runtime& runtime, Session& session, RunEnd& end) {
   try {
     Runtime::Scope scope(runtime);
     try {
-      program.main();
+      run.program.main();
     } catch (const ProgramEnded&) {
     }
     session.status().ended = true;
+    return kExitEnded;
   } catch (const ServiceError& e) {
-    status = kExitFailed;
     end.report = e.what();
-    session.status().ended = true;
-    session.status().report = e.what();
-    runtime.show_report(e.what());
   } catch (const RunStopped& stop) {
-    stopped = stop;
-    status = stop.reason == RunStopped::Reason::run_for ? kExitRunFor
-             : stop.reason == RunStopped::Reason::closed ? kExitClosed
-                                                         : 128 + stop.signal_number;
+    run.stopped = stop;
+    return stop.reason == RunStopped::Reason::run_for  ? kExitRunFor
+           : stop.reason == RunStopped::Reason::closed ? kExitClosed
+                                                       : 128 + stop.signal_number;
   } catch (const std::exception& e) {
     // A fault of the program's own code, not of a service: report it the same way.
-    status = kExitFailed;
-    end.report = std::string(program.name) + ": " + e.what();
-    session.status().ended = true;
-    session.status().report = end.report;
-    runtime.show_report(end.report);
+    end.report = std::string(run.program.name) + ": " + e.what();
   }
-  machine.set_host(nullptr);
-  std::string keys_report;
-  if (key_recorder) {
-    machine.remove_key_listener(key_recorder.get());
+  session.status().ended = true;
+  session.status().report = end.report;
+  runtime.show_report(end.report);
+  return kExitFailed;
+}
+
+// Step 5: the recording, the last screen, the dumps and the one-line
+// reports. Every output asked for is completed whatever ended the run.
+int finish(Run& run, RunContext& context, RunEnd& end, int status) {
+  Session& session = context.session;
+  const int run_status = status;
+  run.outputs.stop(context);
+  std::string keys_failure;
+  if (run.key_recorder) {
+    context.machine.remove_key_listener(run.key_recorder.get());
     try {
-      key_recorder->finish(keys_end(machine.now_us(), stopped ? &*stopped : nullptr));
+      run.key_recorder->finish(keys_end(context.machine.now_us(), run.stopped ? &*run.stopped : nullptr));
     } catch (const std::exception& e) {
-      keys_report = e.what();
+      keys_failure = e.what();
     }
   }
-#ifdef CGA_HAVE_RECORDING
-  session.set_recorder(nullptr);
-  if (recorder) {
-    record_report = recorder->finish(machine);
-    if (record_report.empty() && recorder->late_frames() > 0)
-      std::cerr << lower << ": " << printable(recorder->path()) << ": the encoder fell behind; " << recorder->late_frames()
-                << " frames were taken a frame or more late\n";
-    recorder.reset();
-  }
-#endif
-  if (status != kExitFailed && session.waiting_for_text()) status = kExitWaitText;
-  if (!end.report.empty()) std::cerr << lower << ": " << printable(end.report) << "\n";
-
+  // A run stopped by a signal ends 128+N whatever its script waited for.
+  if (status != kExitFailed && !stopped_by_signal(status) && session.waiting_for_text()) status = kExitWaitText;
+  if (!end.report.empty()) run.say(end.report);
   end.exit_status = status;
   try {
-    frontend->at_end(machine, end);
+    run.frontend->at_end(context.machine, end);
   } catch (const RunStopped&) {
     // Closed while showing the last screen: the run is over either way.
   }
   // Output that was asked for and not written is a failure, whatever ended
   // the run.
   for (const std::string& failure : session.output_failures()) {
-    std::cerr << lower << ": " << printable(failure) << "\n";
+    run.say(failure);
     status = kExitFailed;
   }
-  if (!write_dumps(options, machine, runtime, session.status(), tone_files, lower)) status = kExitFailed;
-  if (kind == FrontendKind::headless && !options.any_dump()) std::cout << screen_text(machine);
-  if (!keys_report.empty()) {
-    std::cerr << lower << ": " << printable(keys_report) << "\n";
+  std::vector<std::string> notes, failures;
+  if (!run.outputs.finish(context, notes, failures)) status = kExitFailed;
+  for (const std::string& note : notes) run.say(note);
+  for (const std::string& failure : failures) run.say(failure);
+  if (!keys_failure.empty()) {
+    run.say(keys_failure);
     status = kExitFailed;
   }
-  if (!record_report.empty()) {
-    // A recording that was asked for and not written fails the run, whatever ended it.
-    std::cerr << lower << ": " << printable(record_report) << "\n";
-    status = kExitFailed;
+  if (run.kind == FrontendKind::headless && !run.options.any_dump()) {
+    // The screen's text is the headless run's output: lost, it is a failure.
+    try {
+      write_file("/dev/stdout", screen_text(context.machine));
+    } catch (const OutputError& e) {
+      run.say("cannot write the screen's text to standard output: " + e.reason());
+      status = kExitFailed;
+    }
   }
-  if (status == kExitWaitText) std::cerr << lower << ": the key script's wait-text was not met before the end\n";
+  if (status == kExitWaitText) run.say("the key script's wait-text was not met before the end");
+  // A run stopped by a signal ends 128+N, a dump that could not be written
+  // said on its line; so does one that a signal came to while finishing
+  // (at the last screen, waiting for a FIFO's reader).
+  if (stopped_by_signal(run_status)) return run_status;
+  if (const int late = stop_signal_arrived(); late != 0) return 128 + late;
   return status;
+}
+
+// A reader that has gone (`| head -c0`) makes a write of ours fail with
+// EPIPE, reported as any failure, rather than kill the run without a word.
+// The kernel's SIGPIPE for a write names this process as its sender; one
+// sent from outside (kill -PIPE) still ends the process, as by default. An
+// ignored SIGPIPE stays ignored.
+extern "C" void on_broken_pipe(int signal_number, siginfo_t* info, void*) {
+  if (info != nullptr && info->si_pid == ::getpid()) return;  // the write fails with EPIPE
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);  // delivered as the handler returns
+}
+
+class QuietPipes {
+ public:
+  QuietPipes() {
+    struct sigaction current {};
+    if (sigaction(SIGPIPE, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return;
+    struct sigaction action {};
+    action.sa_sigaction = &on_broken_pipe;
+    action.sa_flags = SA_SIGINFO | SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    installed_ = sigaction(SIGPIPE, &action, &previous_) == 0;
+  }
+  ~QuietPipes() {
+    if (installed_) sigaction(SIGPIPE, &previous_, nullptr);
+  }
+  QuietPipes(const QuietPipes&) = delete;
+  QuietPipes& operator=(const QuietPipes&) = delete;
+
+ private:
+  bool installed_ = false;
+  struct sigaction previous_ {};
+};
+
+}  // namespace
+
+int run_program(const Program& program, int argc, char** argv) {
+  // Heard from the first moment to the last: whatever a signal interrupts,
+  // the run ends through the same steps, waits included (no SA_RESTART).
+  StopSignals signals(StopSignals::Waits::interrupted);
+  QuietPipes pipes;
+  Run run{program, command_name(program.name), {}, {}, {}, FrontendKind::headless, nullptr, nullptr, std::nullopt};
+  if (const auto refused = read_command_line(run, argc, argv)) return *refused;
+  if (const auto refused = open_outputs(run)) return *refused;
+  if (const auto refused = choose_frontend(run)) return *refused;
+
+  Machine machine;
+  Runtime runtime(machine, program.data);
+  Session session(*run.frontend, std::move(run.script), run.options.run_for, run.options.out_dir, runtime);
+  RunContext context{machine, runtime, session, run.kind};
+  run.outputs.start(context);
+  if (run.key_recorder) machine.add_key_listener(run.key_recorder.get());
+  if (KeyListener* listener = run.frontend->key_listener()) machine.add_key_listener(listener);
+  machine.set_host(&session);
+  RunEnd end{program.name, 0, {}};
+  const int status = run_to_end(run, runtime, session, end);
+  machine.set_host(nullptr);
+  return finish(run, context, end, status);
+}
+
+int run_as_process(const Program& program, int argc, char** argv) {
+  // Never destroyed: the handlers outlive main's return.
+  static const StopSignals* const whole_life = new StopSignals(StopSignals::Waits::interrupted);
+  (void)whole_life;
+  return run_program(program, argc, argv);
 }
 
 int run_program(const Program& program, const std::vector<std::string>& args) {

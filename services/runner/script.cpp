@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -88,6 +89,8 @@ bool has_control(const std::string& text) {
 
 std::vector<ScriptCommand> parse_script(const std::string& text, const std::string& source) {
   std::vector<ScriptCommand> commands;
+  // Held for the whole run: room for a command a line and no more.
+  commands.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   std::istringstream in(text);
   std::string raw;
   int number = 0;
@@ -119,7 +122,7 @@ std::vector<ScriptCommand> parse_script(const std::string& text, const std::stri
     const size_t space = line.find_first_of(" \t");
     const std::string word = line.substr(0, space);
     const std::string rest = space == std::string::npos ? std::string() : trim(line.substr(space));
-    ScriptCommand command{ScriptCommand::Kind::wait, number, 0, {}, {}};
+    ScriptCommand command{ScriptCommand::Kind::wait, {}, number, 0, {}};
     if (word == "wait") {
       char* end = nullptr;
       command.seconds = std::strtod(rest.c_str(), &end);
@@ -149,13 +152,9 @@ std::vector<ScriptCommand> parse_script(const std::string& text, const std::stri
         throw ScriptError(where + "unknown key " + shown(rest));
       }
     } else if (word == "type") {
-      for (char c : quoted(rest, where)) {
-        ScriptCommand key{ScriptCommand::Kind::key, number, 0, {}, pc_keys::for_character(static_cast<uint8_t>(c))};
-        if (!commands.empty() && commands.back().kind == ScriptCommand::Kind::key && commands.back().line == number)
-          commands.push_back(ScriptCommand{ScriptCommand::Kind::wait, number, 0.05, {}, {}});
-        commands.push_back(key);
-      }
-      continue;
+      command.kind = ScriptCommand::Kind::type;
+      command.text = quoted(rest, where);
+      if (command.text.empty()) continue;  // nothing to type
     } else if (word == "snap") {
       command.kind = ScriptCommand::Kind::snap;
       command.text = rest;

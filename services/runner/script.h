@@ -22,14 +22,19 @@
 namespace cga {
 
 struct ScriptCommand {
-  enum class Kind { wait, wait_text, key, snap, at, stop };
+  // `type` stays one command holding its text, typed a key at a time as it
+  // is played: a script of long `type` lines holds about its own size.
+  enum class Kind : uint8_t { wait, wait_text, key, snap, type, at, stop };
   Kind kind;
+  KeyCode key;                  // key
   int line = 0;                 // in the script file, for messages
   double seconds = 0;           // wait
-  std::string text;             // wait-text (code page 437), snap name
-  KeyCode key;                  // key
+  std::string text;             // wait-text, type (code page 437), snap name
   uint64_t at_us = 0;           // at: microseconds of machine time
 };
+
+// `type` presses a key a character, this much machine time apart.
+inline constexpr double kTypeGapSeconds = 0.05;
 
 // A script that cannot be read; the message names the line.
 class ScriptError : public std::runtime_error {

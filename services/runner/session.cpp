@@ -4,9 +4,8 @@
 #include <cmath>
 
 #include "display/display.h"
-#ifdef CGA_HAVE_RECORDING
-#include "recording/recorder.h"
-#endif
+#include "machine/pc_keys.h"
+#include "runner/stop_signals.h"
 
 namespace cga {
 
@@ -17,10 +16,13 @@ Session::Session(Frontend& frontend, std::vector<ScriptCommand> script, std::opt
 }
 
 uint64_t Session::on_time(Machine& machine) {
-  uint64_t wake = play_script(machine);
-#ifdef CGA_HAVE_RECORDING
-  if (recorder_ != nullptr) wake = std::min(wake, recorder_->on_time(machine));
-#endif
+  // A stop signal ends the run at its next moment whatever the front-end
+  // (the terminal's and the window's hear of it themselves too) and
+  // whatever the script waits for; looked at once a frame.
+  if (const int signal_number = stop_signal_arrived(); signal_number != 0)
+    throw RunStopped{RunStopped::Reason::signal, signal_number};
+  uint64_t wake = std::min(play_script(machine), Machine::frame_start(machine.frame_count() + 1));
+  if (watcher_ != nullptr) wake = std::min(wake, watcher_->on_time(machine));
   wake = std::min(wake, frontend_.on_time(machine));
   if (stop_us_) {
     if (machine.now_us() >= *stop_us_) throw RunStopped{RunStopped::Reason::run_for};
@@ -73,6 +75,14 @@ uint64_t Session::play_script(Machine& machine) {
         break;
       case ScriptCommand::Kind::key:
         machine.press_key(command.key);
+        break;
+      case ScriptCommand::Kind::type:
+        machine.press_key(pc_keys::for_character(static_cast<uint8_t>(command.text[typed_])));
+        if (++typed_ < command.text.size()) {
+          due_us_ = machine.now_us() + static_cast<uint64_t>(std::llround(kTypeGapSeconds * 1e6));
+          return due_us_;  // the next key of this line, after the gap
+        }
+        typed_ = 0;
         break;
       case ScriptCommand::Kind::snap:
         // A snapshot that cannot be written is no fault of the program's:

@@ -12,9 +12,14 @@
 
 namespace cga {
 
-namespace recording {
-class Recorder;
-}
+// Something that takes every moment of the run besides the front-end, and
+// before it paces it (a recording).
+class MomentWatcher {
+ public:
+  virtual ~MomentWatcher() = default;
+  // As Host::on_time: returns when it next needs to be called.
+  virtual uint64_t on_time(const Machine& machine) = 0;
+};
 
 class Session : public Host {
  public:
@@ -23,7 +28,7 @@ class Session : public Host {
 
   uint64_t on_time(Machine& machine) override;
   // A recording takes every moment too, before the front-end paces it.
-  void set_recorder(recording::Recorder* recorder) { recorder_ = recorder; }
+  void set_watcher(MomentWatcher* watcher) { watcher_ = watcher; }
 
   // A wait-text that was never met before the run ended.
   bool waiting_for_text() const;
@@ -42,6 +47,7 @@ class Session : public Host {
   Frontend& frontend_;
   std::vector<ScriptCommand> script_;
   size_t next_ = 0;
+  size_t typed_ = 0;                // of the `type` command next_, the keys pressed
   uint64_t due_us_ = 0;             // when the next command may run
   uint64_t last_text_frame_ = ~0ull;  // wait-text looks once a frame
   size_t looked_for_ = ~size_t{0};    // the wait-text that the last look was for
@@ -51,7 +57,7 @@ class Session : public Host {
   const Runtime& runtime_;
   RunStatus status_;
   std::vector<std::string> output_failures_;
-  recording::Recorder* recorder_ = nullptr;
+  MomentWatcher* watcher_ = nullptr;
 };
 
 }  // namespace cga

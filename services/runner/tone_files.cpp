@@ -84,7 +84,9 @@ void ToneLogFile::finish() {
   file().commit();
 }
 
-WavFile::WavFile(const std::string& path, uint64_t riff_limit) : StreamedFile(path), riff_limit_(riff_limit) {
+WavFile::WavFile(const std::string& path, uint64_t riff_limit) : WavFile(OutputFile(path), riff_limit) {}
+
+WavFile::WavFile(OutputFile file, uint64_t riff_limit) : StreamedFile(std::move(file)), riff_limit_(riff_limit) {
   // Written again with the sizes at the end, where the file can seek; a
   // pipe or a device keeps these, which say "as long as the stream".
   write(wav_header(0xFFFFFFFFu, false).replace(4, 4, "\xFF\xFF\xFF\xFF"));

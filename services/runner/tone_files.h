@@ -17,6 +17,7 @@ namespace cga {
 class StreamedFile : public ToneListener {
  public:
   explicit StreamedFile(const std::string& path) : file_(path) {}
+  explicit StreamedFile(OutputFile file) : file_(std::move(file)) {}
 
  protected:
   void write(std::string_view bytes);
@@ -50,6 +51,7 @@ class WavFile : public StreamedFile {
 
   // `riff_limit` lets a test see the RF64 form without writing gigabytes.
   explicit WavFile(const std::string& path, uint64_t riff_limit = kRiffLimit);
+  explicit WavFile(OutputFile file, uint64_t riff_limit = kRiffLimit);
   void on_tone(const Tone& tone) override;
   void finish(uint64_t end_us);
 

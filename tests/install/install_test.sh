@@ -344,11 +344,12 @@ if [ "$(id -u)" -ne 0 ] || ! command -v unshare >/dev/null; then
   [ "$failures" -eq 0 ] || { echo "$failures failures" >&2; exit 1; }
   exit 77
 fi
-# The main package alone: a video recording says which package to install.
+# The main package alone: a video recording says which package to install,
+# refused before the run (2) as every output that cannot be written.
 status=0
 in_system "$scratch/unpacked" -- /bin/sh -c 'cd /tmp && exec glyphex --frontend headless --run-for 1 --record run.mp4' \
   > /dev/null 2> "$scratch/no-video" || status=$?
-[ "$status" -eq 1 ] || fail "--record run.mp4 without the video package ended with $status"
+[ "$status" -eq 2 ] || fail "--record run.mp4 without the video package ended with $status"
 [ "$(cat "$scratch/no-video")" = "glyphex: cannot record video: install the package cga-programs-video (the video recorder is not installed)" ] ||
   fail "--record run.mp4 without the video package says: $(cat "$scratch/no-video")"
 # Both: each autopkgtest of debian/tests/control.

@@ -5,12 +5,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <thread>
 #include <vector>
@@ -209,9 +211,138 @@ TEST(OutputFile, AKillDuringASaveLeavesTheOldFileOrTheNewOneWhole) {
     ASSERT_EQ(now.size(), size) << round;
     ASSERT_EQ(now.find_first_not_of(now[0]), std::string::npos) << round;
   }
-  // The temporaries the kills left never block the next save.
+  // The temporaries the kills left never block the next save, which
+  // removes them.
   write_file(path, "after");
   EXPECT_EQ(test::read_file(path), "after");
+  EXPECT_EQ(entries(folder), std::vector<std::string>{"saved"});
+}
+
+// A process id that no process has: a child's, after it has ended.
+pid_t dead_pid() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  return child;
+}
+
+TEST(OutputFile, TheNextSaveInAFolderRemovesOnlyTheTemporariesOfDeadWriters) {
+  const std::string folder = test::fresh_folder();
+  const std::string dead = std::to_string(dead_pid());
+  const std::string alive = std::to_string(::getppid());
+  const std::string mine = std::to_string(::getpid());
+  // A writer of our own that is still at work holds its temporary locked.
+  const std::string held = ".out." + dead + ".heldheldheld.part";
+  const struct {
+    std::string name;
+    bool stays;
+    const char* why;
+  } cases[] = {
+      {".out." + dead + ".abcdefghijkl.part", false, "a dead writer's"},
+      {".out." + dead + ".ABCDEFGHIJKL.part", false, "another of a dead writer's"},
+      {".out." + alive + ".abcdefghijkl.part", true, "a live writer's"},
+      {".out." + mine + ".abcdefghijkl.part", true, "this process's own"},
+      {held, true, "locked by its writer"},
+      {".other." + dead + ".abcdefghijkl.part", false, "a dead writer's of another name"},
+      {".a.b.c." + dead + ".abcdefghijkl.part", false, "a dead writer's of a dotted name"},
+      {"." + dead + ".abcdefghijkl.part", true, "no name"},
+      {".out." + dead + "x.abcdefghijkl.part", true, "no process id"},
+      {".out." + dead + ".abcdefghij-l.part", true, "not the writer's random characters"},
+      {".out." + dead + ".short.part", true, "not a temporary's name"},
+      {".out.abcdefghijkl.part", true, "no writer named"},
+  };
+  // Made as a killed writer leaves them, not through the writer (whose
+  // every save would clean up).
+  for (const auto& c : cases) std::ofstream(folder + "/" + c.name) << c.why;
+  const int lock = ::open((folder + "/" + held).c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+  // Another user's, as root can make it: never ours to remove.
+  const std::string foreign = ".out." + dead + ".foreignforei.part";
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    std::ofstream(folder + "/" + foreign) << "another user's";
+    ASSERT_EQ(::chown((folder + "/" + foreign).c_str(), 65534, 65534), 0);
+  }
+  write_file(folder + "/out", "saved");
+  ::close(lock);
+  for (const auto& c : cases) EXPECT_EQ(fs::exists(folder + "/" + c.name), c.stays) << c.why;
+  if (root) EXPECT_TRUE(fs::exists(folder + "/" + foreign));
+  EXPECT_EQ(test::read_file(folder + "/out"), "saved");
+}
+
+// Runs `check` as the user nobody in a child process (the test runs as
+// root); its failures come back as the child's status.
+void as_nobody(const std::function<void()>& check) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+    check();
+    ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the checks made as nobody failed";
+}
+
+TEST(OutputFile, AFileThisUserMayNotWriteIsRefusedAsTheShellRefusesIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to be another user";
+  const std::string folder = test::fresh_folder();
+  ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+  // Root's file in nobody's own folder, and nobody's own read-only file.
+  const std::string roots = folder + "/roots", readonly = folder + "/readonly";
+  write_file(roots, "root's");
+  write_file(readonly, "kept");
+  ASSERT_EQ(::chown(readonly.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(readonly.c_str(), 0444), 0);
+  fs::create_symlink("roots", folder + "/to-roots");
+  as_nobody([&] {
+    for (const std::string& path : {roots, readonly, folder + "/to-roots"})
+      EXPECT_EQ(message_of([&] { write_file(path, "replaced"); }), "cannot write " + path + ": Permission denied");
+    // Its own files it writes as ever.
+    write_file(folder + "/mine", "mine");
+  });
+  EXPECT_EQ(test::read_file(roots), "root's");
+  EXPECT_EQ(test::read_file(readonly), "kept");
+  EXPECT_EQ(test::read_file(folder + "/mine"), "mine");
+  EXPECT_EQ(entries(folder), (std::vector<std::string>{"mine", "readonly", "roots", "to-roots"}));
+}
+
+TEST(OutputFile, ADanglingLinkPlantedInASharedStickyFolderIsNotFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to plant another user's link";
+  const std::string folder = test::fresh_folder();
+  const std::string shared = folder + "/tmp";
+  fs::create_directory(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  // nobody's dangling link in the shared folder, to where root could be
+  // made to create a file.
+  const std::string dangling = shared + "/made.txt";
+  as_nobody([&] { fs::create_symlink(folder + "/created-by-root", dangling); });
+  // The dangling one: never followed (the kernel cannot judge a link to nothing).
+  EXPECT_EQ(message_of([&] { write_file(dangling, "x"); }), "cannot write " + dangling + ": Permission denied");
+  EXPECT_FALSE(fs::exists(folder + "/created-by-root"));
+  // This user's own dangling link there is followed.
+  fs::create_symlink(folder + "/created-by-me", shared + "/mine.txt");
+  write_file(shared + "/mine.txt", "mine");
+  EXPECT_EQ(test::read_file(folder + "/created-by-me"), "mine");
+}
+
+TEST(OutputFile, TheKernelsGuardAgainstPlantedLinksApplies) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to plant another user's link";
+  const std::string folder = test::fresh_folder();
+  const std::string shared = folder + "/tmp";
+  fs::create_directory(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  const std::string precious = folder + "/precious";
+  write_file(precious, "root's own");
+  const std::string link = shared + "/dump.txt";
+  as_nobody([&] { fs::create_symlink(precious, link); });
+  // The one to root's file: the kernel's own guard, where it is on.
+  std::ifstream setting("/proc/sys/fs/protected_symlinks");
+  int protected_symlinks = 0;
+  setting >> protected_symlinks;
+  if (protected_symlinks == 0) GTEST_SKIP() << "fs.protected_symlinks is 0 here: the kernel follows such links";
+  EXPECT_EQ(message_of([&] { write_file(link, "x"); }), "cannot write " + link + ": Permission denied");
+  EXPECT_EQ(test::read_file(precious), "root's own");
 }
 
 }  // namespace

@@ -198,17 +198,25 @@ TEST(Recording, BadNamesAndUnwritablePlaces) {
   EXPECT_NE(r.err.find("must end in .gif, .mp4, .mkv or .webm"), std::string::npos) << r.err;
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
 
-  // A folder that is not there, a disk that is full, a folder where the file
-  // would be: the run itself goes on to its end, the failure is one line and
-  // the status 1, and nothing is left under the name.
+  // A folder that is not there, a folder where the file would be: refused
+  // before the program starts, one line and status 2, as a bad option.
   const std::string folder = test::fresh_folder();
   std::filesystem::create_directory(folder + "/taken.gif");
-  // A device is written in place: /dev/full fails every write.
+  for (const std::string& path : {folder + "/missing/game.gif", folder + "/taken.gif", folder + "/missing/game.mp4"}) {
+    SCOPED_TRACE(path);
+    r = test::run(tumbrix::program, "wait 20\n", {"--run-for", "3", "--record", path});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.memory.empty()) << "nothing ran";
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find("cannot write " + path), std::string::npos) << r.err;
+  }
+  // A disk that is full: the run itself goes on to its end, the failure is
+  // one line and the status 1, and nothing is left under the name. A device
+  // is written in place: /dev/full fails every write.
   std::filesystem::create_symlink("/dev/full", folder + "/full.gif");
   std::filesystem::create_symlink("/dev/full", folder + "/full.mkv");
   const auto title = test::run(tumbrix::program, "wait 20\n", {"--run-for", "3"});
-  for (const std::string& path : {folder + "/missing/game.gif", folder + "/full.gif", folder + "/taken.gif",
-                                  folder + "/missing/game.mp4", folder + "/full.mkv"}) {
+  for (const std::string& path : {folder + "/full.gif", folder + "/full.mkv"}) {
     SCOPED_TRACE(path);
     r = test::run(tumbrix::program, "wait 20\n", {"--run-for", "3", "--record", path});
     EXPECT_EQ(r.status, 1);

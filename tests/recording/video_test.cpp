@@ -2,6 +2,9 @@
 // the same headless run: frame rate, shape, length, the sound's onsets
 // against the tone log, and the lossless kind frame by frame.
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +15,7 @@
 
 #include "display/display.h"
 #include "frames.h"
+#include "recording/encoder_modules.h"
 #include "support/run.h"
 #include "tumbrix/tumbrix.h"
 
@@ -237,6 +241,37 @@ TEST(VideoRecording, TheSameRunGivesTheSameLosslessFile) {
   }
   EXPECT_GT(bytes[0].size(), 10000u);
   EXPECT_TRUE(bytes[0] == bytes[1]) << "the two recordings differ";
+}
+
+// An encoder that fails as it starts (an MP4 to a pipe whose reader has
+// gone fails writing its header) gives back everything it had made:
+// the memory in use stays where it was over many such failures.
+TEST(VideoRecording, AnEncoderThatCannotStartKeepsNoMemory) {
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &previous);
+  auto fail_once = [] {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[0]);
+    recording::Settings settings;
+    settings.path = "gone.mp4";
+    settings.kind = recording::Kind::mp4;
+    try {
+      recording::make_video_encoder(ends[1], false, settings);
+      ADD_FAILURE() << "started on a pipe without a reader";
+    } catch (const std::exception& e) {
+      EXPECT_STREQ(e.what(), "cannot write gone.mp4: Broken pipe");
+    }
+    ::close(ends[1]);
+  };
+  fail_once();  // the module and FFmpeg's own tables, loaded once for good
+  const size_t before = mallinfo2().uordblks;
+  for (int i = 0; i < 10; ++i) fail_once();
+  const size_t after = mallinfo2().uordblks;
+  sigaction(SIGPIPE, &previous, nullptr);
+  // Each failure used to keep about 1.5 MB.
+  EXPECT_LT(after, before + (1u << 20)) << "kept " << (after - before) / 10 << " bytes a failure";
 }
 
 }  // namespace

@@ -222,7 +222,7 @@ TEST(Replay, AWriteThatFailsEndsTheRunAsAFailureNotInTheMiddle) {
 TEST(Replay, AFileThatCannotBeMadeIsRefusedBeforeTheRun) {
   const std::string folder = test::fresh_folder();
   const auto r = test::run(glyphex::program, "wait 1\n", {"--record-keys", folder + "/no/such/folder/run.keys"});
-  EXPECT_EQ(r.status, kExitFailed);
+  EXPECT_EQ(r.status, kExitUsage);  // as every output that can never be written
   EXPECT_NE(r.err.find("run.keys"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
   // Nothing ran: no dump was written.

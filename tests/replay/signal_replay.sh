@@ -26,6 +26,9 @@ wait 2.000437
 key SPACE
 KEYS
 
+# Job control on: a script's background job otherwise starts with SIGINT
+# ignored, and a signal ignored at the start stays ignored.
+set -m
 for signal in TERM INT HUP; do
   name=$signal
   # shellcheck disable=SC2046

@@ -31,16 +31,29 @@ Outcome run_with(const std::vector<std::string>& args) {
 
 TEST(Dumps, EveryDumpThatCanBeWrittenIsWrittenAndEachFailureSaysWhy) {
   const std::string folder = test::fresh_folder();
-  fs::create_directory(folder + "/dir");
-  const auto r = run_with({"--frontend", "headless", "--run-for", "1", "--dump-text", folder + "/dir",
-                           "--dump-memory", folder + "/missing/memory.bin", "--dump-state", folder + "/state.json",
-                           "--tones", folder + "/tones.txt"});
+  // Failing at the end (a full disk): the others are written all the same.
+  auto r = run_with({"--frontend", "headless", "--run-for", "1", "--dump-text", "/dev/full", "--dump-memory",
+                     "/dev/full", "--dump-state", folder + "/state.json", "--tones", folder + "/tones.txt"});
   EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "sample: cannot write /dev/full: No space left on device\n"
+                   "sample: cannot write /dev/full: No space left on device\n");
+  EXPECT_TRUE(fs::exists(folder + "/state.json"));
+  EXPECT_TRUE(fs::exists(folder + "/tones.txt"));
+  // What can never be written is refused before the run, each on its line,
+  // and nothing is written.
+  fs::create_directory(folder + "/dir");
+  fs::remove(folder + "/state.json");
+  r = run_with({"--frontend", "headless", "--run-for", "1", "--dump-text", folder + "/dir", "--dump-memory",
+                folder + "/missing/memory.bin", "--dump-state", folder + "/state.json"});
+  EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "sample: cannot write " + folder + "/dir: Is a directory\n" +
                    "sample: cannot write " + folder + "/missing/memory.bin: No such file or directory\n");
   EXPECT_TRUE(fs::is_directory(folder + "/dir"));
-  EXPECT_TRUE(fs::exists(folder + "/state.json"));
-  EXPECT_TRUE(fs::exists(folder + "/tones.txt"));
+  EXPECT_FALSE(fs::exists(folder + "/state.json"));
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"dir", "tones.txt"})) << "no temporary is left";
 }
 
 TEST(Dumps, ASnapshotWritesWhatItCanAndItsNameIsQuotedSafely) {
@@ -66,12 +79,55 @@ TEST(Dumps, ControlBytesInQuotedInputNeverReachTheTerminal) {
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "sample: " + keys + ":1: unknown command '\\x1b]2;X\\x07'\n");
   r = run_with({"--frontend", "headless", "--run-for", "1", "--dump-text", folder + "/\x1b[2Jmissing/x"});
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "sample: cannot write " + folder + "/\\x1b[2Jmissing/x: No such file or directory\n");
   r = run_with({"--frontend", "\x1b]2;X\x07"});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("\\x1b]2;X\\x07"), std::string::npos) << r.err;
+}
+
+TEST(Dumps, EmptyNamesAndOneFileForTwoOutputsAreRefusedBeforeTheRun) {
+  const std::string folder = test::fresh_folder();
+  const std::string a = folder + "/a.txt";
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--dump-text", ""}, "sample: --dump-text: must name a file, not ''\n"},
+      {{"--dump-memory", ""}, "sample: --dump-memory: must name a file, not ''\n"},
+      {{"--dump-state", ""}, "sample: --dump-state: must name a file, not ''\n"},
+      {{"--screenshot", ""}, "sample: --screenshot: must name a file, not ''\n"},
+      {{"--tones", ""}, "sample: --tones: must name a file, not ''\n"},
+      {{"--wav", ""}, "sample: --wav: must name a file, not ''\n"},
+      {{"--record", ""}, "sample: --record: must name a file, not ''\n"},
+      {{"--config", ""}, "sample: --config: must name a file, not ''\n"},
+      {{"--keys", ""}, "sample: --keys: must name a file, not ''\n"},
+      {{"--out", ""}, "sample: --out: must name a file, not ''\n"},
+      {{"--dump-text", a, "--dump-state", a}, "sample: --dump-text and --dump-state name the same file: " + a + "\n"},
+      {{"--dump-text", a, "--wav", folder + "/./a.txt"},
+       "sample: --dump-text and --wav name the same file: " + folder + "/./a.txt\n"},
+      {{"--tones", folder + "/a.gif", "--record", folder + "/../" + fs::path(folder).filename().string() + "/a.gif"},
+       "sample: --tones and --record name the same file: " + folder + "/../" + fs::path(folder).filename().string() + "/a.gif\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"--frontend", "headless", "--run-for", "1"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto r = run_with(args);
+    EXPECT_EQ(r.status, 2) << c.message;
+    EXPECT_EQ(r.err, c.message);
+  }
+  EXPECT_FALSE(fs::exists(a));
+  // An existing file named twice, through a link.
+  std::ofstream(a) << "old";
+  fs::create_symlink("a.txt", folder + "/link.txt");
+  auto r = run_with({"--frontend", "headless", "--run-for", "1", "--dump-text", a, "--dump-memory", folder + "/link.txt"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "sample: --dump-text and --dump-memory name the same file: " + folder + "/link.txt\n");
+  EXPECT_EQ(test::read_file(a), "old");
+  // Devices and descriptors may be named twice: written in place, one after the other.
+  r = run_with({"--frontend", "headless", "--run-for", "1", "--dump-text", "/dev/null", "--dump-state", "/dev/null"});
+  EXPECT_EQ(r.status, 3) << r.err;
 }
 
 // An endless file: a zero device of our own as root (the system's may be

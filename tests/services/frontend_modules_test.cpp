@@ -70,9 +70,11 @@ TEST(FrontendModules, FoundBesideTheProgramAndAMissingOneIsOneLine) {
   EXPECT_EQ(r.err, "glyphex: cannot write " + shot + ": cannot load the PNG encoder: " + folder +
                        "/lib/cga-programs/cga-png.so: cannot open shared object file: No such file or directory" +
                        kNorInstalled + "\n");
+  // A recording that cannot start is refused before the run.
+  fs::remove(folder + "/screen.txt");
   r = run_shell(program + " --frontend headless --record " + folder + "/run.gif --dump-text " + folder + "/screen.txt",
                 folder);
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "glyphex: cannot record a GIF: " + folder +
                        "/lib/cga-programs/cga-record-gif.so: cannot open shared object file: No such file or directory" +
                        kNorInstalled + "\n");
@@ -83,12 +85,13 @@ TEST(FrontendModules, FoundBesideTheProgramAndAMissingOneIsOneLine) {
   for (const char* kind : {"mp4", "webm", "mkv"}) {
     const std::string video = folder + "/run." + kind;
     r = run_shell(program + " --frontend headless --record " + video, folder);
-    EXPECT_EQ(r.status, 1) << kind;
+    EXPECT_EQ(r.status, 2) << kind;  // refused before the run
     EXPECT_EQ(r.err, std::string("glyphex: cannot record video: install the package ") + CGA_VIDEO_PACKAGE +
                          " (the video recorder is not installed)\n");
     EXPECT_FALSE(fs::exists(video));
   }
 #endif
+  EXPECT_FALSE(fs::exists(folder + "/screen.txt"));
   fs::create_directories(folder + "/lib/cga-programs");
   fs::copy_file(modules / "cga-png.so", folder + "/lib/cga-programs/cga-png.so");
   r = run_shell(program + " --frontend headless --screenshot " + shot, folder);

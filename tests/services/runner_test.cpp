@@ -76,11 +76,15 @@ TEST(Runner, ExitStatuses) {
   EXPECT_EQ(r.status, 2);
   r = test::run(sample::program, "", {"--frontend", "paper"});
   EXPECT_EQ(r.status, 2);
-  // Output that was asked for and could not be written fails the run.
+  // Output that can never be written is refused before the run.
   const std::string shot = test::fresh_folder() + "/missing/shot.png";
   r = test::run(sample::program, "", {"--run-for", "1", "--screenshot", shot});
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("cannot write " + shot), std::string::npos) << r.err;
+  // Output that was asked for and could not be written at the end fails the run.
+  r = test::run(sample::program, "", {"--run-for", "1", "--screenshot", "/dev/full"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("cannot write /dev/full: No space left on device"), std::string::npos) << r.err;
 }
 
 void failing_main() {

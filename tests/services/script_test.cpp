@@ -33,7 +33,7 @@ type "é½"
 snap title
 )",
                                      "keys.txt");
-  ASSERT_EQ(commands.size(), 17u);
+  ASSERT_EQ(commands.size(), 13u);
   EXPECT_EQ(commands[0].kind, Kind::wait);
   EXPECT_EQ(commands[0].seconds, 1.5);
   EXPECT_EQ(commands[0].line, 2);
@@ -44,15 +44,13 @@ snap title
     EXPECT_EQ(commands[2 + i].kind, Kind::key);
     EXPECT_EQ(commands[2 + i].key, keys[i]) << "command " << 2 + i;
   }
-  // type: a key a character, 50 ms apart.
-  EXPECT_EQ(commands[10].key, (KeyCode{'a', 0x1E}));
-  EXPECT_EQ(commands[11].kind, Kind::wait);
-  EXPECT_EQ(commands[11].seconds, 0.05);
-  EXPECT_EQ(commands[12].key, (KeyCode{'b', 0x30}));
-  EXPECT_EQ(commands[13].key, (KeyCode{0x82, 0}));  // é in code page 437
-  EXPECT_EQ(commands[15].key, (KeyCode{0xAB, 0}));
-  EXPECT_EQ(commands[16].kind, Kind::snap);
-  EXPECT_EQ(commands[16].text, "title");
+  // type: its text, typed a key a character as it is played (below).
+  EXPECT_EQ(commands[10].kind, Kind::type);
+  EXPECT_EQ(commands[10].text, "ab");
+  EXPECT_EQ(commands[11].kind, Kind::type);
+  EXPECT_EQ(commands[11].text, "\x82\xAB");  // é and ½ in code page 437
+  EXPECT_EQ(commands[12].kind, Kind::snap);
+  EXPECT_EQ(commands[12].text, "title");
 }
 
 TEST(KeyScript, ErrorsNameTheLine) {
@@ -86,8 +84,11 @@ TEST(KeyScript, ErrorsNameTheLine) {
 // The keys a one-line script presses, waits left out.
 std::vector<KeyCode> keys_of(const std::string& script) {
   std::vector<KeyCode> out;
-  for (const ScriptCommand& c : parse_script(script, "keys.txt"))
+  for (const ScriptCommand& c : parse_script(script, "keys.txt")) {
     if (c.kind == Kind::key) out.push_back(c.key);
+    if (c.kind == Kind::type)
+      for (char t : c.text) out.push_back(pc_keys::for_character(static_cast<uint8_t>(t)));
+  }
   return out;
 }
 
@@ -226,6 +227,20 @@ TEST(KeyScript, RefusedBytesAndQuotedInputIsMadeSafe) {
     } catch (const ScriptError& e) {
       EXPECT_EQ(e.what(), c.message);
     }
+  }
+}
+
+// A `type` line is one command however long: a script of long lines
+// holds about its own size, not two commands a character.
+TEST(KeyScript, ALongTypeLineIsOneCommandHoldingItsText) {
+  for (const size_t length : {size_t{1}, size_t{2}, size_t{65000}}) {
+    const std::string text(length, 'a');
+    const auto commands = parse_script("type \"" + text + "\"\ntype \"\"\nkey b\n", "keys.txt");
+    ASSERT_EQ(commands.size(), 2u) << length << " (an empty type is nothing)";
+    EXPECT_EQ(commands[0].kind, ScriptCommand::Kind::type);
+    EXPECT_EQ(commands[0].text, text);
+    EXPECT_EQ(commands[1].kind, ScriptCommand::Kind::key);
+    EXPECT_EQ(commands[1].line, 3);
   }
 }
 

@@ -334,5 +334,32 @@ TEST_F(WindowDesktop, ClosingTheWindowEndsTheRun) {
   EXPECT_EQ(window->wait(5), 5) << errors();  // kExitClosed
 }
 
+TEST_F(WindowDesktop, OutputThatCanNeverBeWrittenIsRefusedBeforeTheWindowOpens) {
+  for (const std::string& option : {"--record", "--screenshot", "--dump-state"}) {
+    SCOPED_TRACE(option);
+    const std::string path = folder_ + "/missing/out" + (option == "--record" ? ".mp4" : "");
+    const auto window = start({"--mute", option, path});
+    ASSERT_EQ(window->wait(20), 2) << errors();  // kExitUsage, the program never run
+    EXPECT_EQ(errors(), "wintest: cannot write " + path + ": No such file or directory\n");
+  }
+  EXPECT_EQ(shell("xdotool search --name WINTEST").output, "") << "no window was opened";
+}
+
+TEST_F(WindowDesktop, AKilledXConnectionEndsTheRunAsACloseWithItsDumps) {
+  if (!test::desktop::have_tool("xdotool")) GTEST_SKIP() << "no xdotool";
+  const std::string state = folder_ + "/state.json", text = folder_ + "/screen.txt";
+  const auto window = start({"--mute", "--dump-state", state, "--dump-text", text});
+  const std::string id = find_window();
+  ASSERT_FALSE(id.empty()) << errors();
+  // What xkill does: the server ends the client's connection.
+  ASSERT_EQ(shell("xdotool windowkill " + id).status, 0);
+  EXPECT_EQ(window->wait(10), 5) << errors();  // kExitClosed
+  const auto json = nlohmann::json::parse(test::read_file(state), nullptr, false);
+  ASSERT_FALSE(json.is_discarded()) << "the state dump is whole";
+  EXPECT_EQ(json["ended"], false);
+  const std::string rows = test::read_file(text);
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 25) << "the screen's text is whole";
+}
+
 }  // namespace
 }  // namespace cga

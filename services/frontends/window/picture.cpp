@@ -99,6 +99,8 @@ bool Picture::start_renderer(bool even_in_software) {
 }
 
 Picture::~Picture() {
+  // On a dead X connection, SDL would wait for ever for the window's end.
+  if (display_lost()) return;
   if (overlay_texture_ != nullptr) SDL_DestroyTexture(overlay_texture_);
   if (enlarged_ != nullptr) SDL_DestroyTexture(enlarged_);
   if (frame_ != nullptr) SDL_DestroyTexture(frame_);

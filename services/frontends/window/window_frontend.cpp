@@ -34,6 +34,7 @@
 #include "runner/frontend.h"
 #include "runner/host_keys.h"
 #include "runner/runner.h"
+#include "frontends/window/window_manager.h"
 #include "runner/stop_signals.h"
 
 namespace cga {
@@ -84,7 +85,10 @@ class SdlVideo {
       throw std::runtime_error("cannot open a window: no display can be reached");
     }
   }
-  ~SdlVideo() { SDL_Quit(); }
+  ~SdlVideo() {
+    // On a dead X connection nothing more is asked of it: the process ends.
+    if (!display_lost()) SDL_Quit();
+  }
   SdlVideo(const SdlVideo&) = delete;
   SdlVideo& operator=(const SdlVideo&) = delete;
 };
@@ -148,6 +152,7 @@ class WindowFrontend final : public Frontend {
     clock_.speed = options.speed;
     SDL_StartTextInput();
     mark_recording();
+    watch_display(picture_.window());
   }
 
   ~WindowFrontend() override {
@@ -222,6 +227,8 @@ class WindowFrontend final : public Frontend {
   }
 
   void stop_if_signalled() const {
+    // The X connection killed under the window: as a close.
+    if (display_lost()) throw RunStopped{RunStopped::Reason::closed};
     if (const int signal_number = signals_.pending(); signal_number != 0)
       throw RunStopped{RunStopped::Reason::signal, signal_number};
   }

@@ -9,6 +9,37 @@
 
 namespace cga::window {
 
+namespace {
+
+volatile bool g_display_lost = false;
+
+#if CGA_HAVE_XLIB
+// The connection is gone: noted, and no word (the run's end says it).
+int on_io_error(Display*) {
+  g_display_lost = true;
+  return 0;
+}
+// Returning instead of exiting: Xlib calls on the dead display do nothing
+// from now on, and the run's thread sees the loss at its next moment.
+void on_io_error_exit(Display*, void*) { g_display_lost = true; }
+#endif
+
+}  // namespace
+
+void watch_display(SDL_Window* window) {
+#if CGA_HAVE_XLIB
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+  XSetIOErrorHandler(&on_io_error);
+  XSetIOErrorExitHandler(info.info.x11.display, &on_io_error_exit, nullptr);
+#else
+  (void)window;
+#endif
+}
+
+bool display_lost() { return g_display_lost; }
+
 bool window_manager_present(SDL_Window* window) {
 #if CGA_HAVE_XLIB
   SDL_SysWMinfo info;

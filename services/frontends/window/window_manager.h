@@ -10,4 +10,11 @@ namespace cga::window {
 // without Xlib): there the desktop's own full screen is used.
 bool window_manager_present(SDL_Window* window);
 
+// The X connection under the window, watched: when it is lost (the server
+// gone, xkill or `xdotool windowkill`), Xlib's default would exit(1) on the
+// spot, losing the dumps; instead it is noted, and the run ends as for a
+// close. Without Xlib nothing is watched.
+void watch_display(SDL_Window* window);
+bool display_lost();
+
 }  // namespace cga::window

@@ -1,0 +1,510 @@
+// The ways out of a run, in processes of their own: the programs' standard
+// output behind every kind of descriptor, and stop signals at every moment
+// (running, waiting for a text, waiting for a FIFO's reader).
+#include <fcntl.h>
+#include <pty.h>
+#include <poll.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "support/run.h"
+
+namespace cga {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string binary_dir() {
+  const char* dir = std::getenv("CGA_BINARY_DIR");
+  return dir != nullptr ? dir : ".";
+}
+std::string program_path(const std::string& name) { return binary_dir() + "/bin/" + name; }
+std::string stoptest() { return binary_dir() + "/tests/stoptest"; }
+
+struct Spawn {
+  std::vector<std::string> argv;
+  std::vector<std::string> env;  // NAME=VALUE added
+  int out = -1;                  // standard output: this descriptor, or -2 closed, or a file
+  std::string err_file;          // standard error to this file
+  std::vector<int> ignored;      // signals ignored from the start
+};
+
+pid_t spawn(const Spawn& s) {
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  for (const std::string& e : s.env) ::putenv(const_cast<char*>(e.c_str()));
+  for (int signal_number : s.ignored) ::signal(signal_number, SIG_IGN);
+  if (!s.err_file.empty()) {
+    const int err = ::open(s.err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ::dup2(err, STDERR_FILENO);
+  }
+  if (s.out >= 0) ::dup2(s.out, STDOUT_FILENO);
+  if (s.out == -2) ::close(STDOUT_FILENO);
+  std::vector<char*> argv;
+  for (const std::string& a : s.argv) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  ::execv(argv[0], argv.data());
+  ::_exit(127);
+}
+
+// The exit status, 1000 + N for death by signal N, or -1 when it did not
+// end within the deadline (then it is killed).
+int wait_exit(pid_t pid, std::chrono::seconds deadline) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  for (;;) {
+    int status = 0;
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+    if (std::chrono::steady_clock::now() > end) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(5ms);
+  }
+}
+
+bool wait_for(const std::function<bool()>& condition, std::chrono::seconds deadline) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+std::vector<std::string> temporaries(const std::string& folder) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().filename().string().find(".part") != std::string::npos) out.push_back(e.path().filename().string());
+  return out;
+}
+
+uint32_t le32(const std::string& bytes, size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(bytes.at(at + static_cast<size_t>(i)));
+  return v;
+}
+
+// --- standard output ---------------------------------------------------
+
+// What glyphex shows after a second, as a dump to a file writes it.
+std::string glyphex_screen() {
+  static const std::string screen = [] {
+    const std::string file = test::fresh_folder() + "/screen.txt";
+    Spawn s{{program_path("glyphex"), "--frontend", "headless", "--run-for", "1", "--dump-text", file}};
+    EXPECT_EQ(wait_exit(spawn(s), 60s), 3);
+    return test::read_file(file);
+  }();
+  return screen;
+}
+
+TEST(StandardOutput, AFileBehindItIsAddedToWhereTheShellLeftIt) {
+  const std::string screen = glyphex_screen();
+  ASSERT_NE(screen.find("1"), std::string::npos);
+  const std::string folder = test::fresh_folder();
+  const struct {
+    const char* shell;   // what the row stands for
+    int flags;           // how the shell opened the file
+    std::vector<std::string> dumps;
+    int copies;          // of the screen, one after the other
+    bool state;          // and the state after them
+  } cases[] = {
+      {"prog --dump-text /dev/stdout >> log", O_APPEND, {"--dump-text", "/dev/stdout"}, 1, false},
+      {"prog --dump-text /dev/fd/1 >> log", O_APPEND, {"--dump-text", "/dev/fd/1"}, 1, false},
+      {"(echo HELLO; prog --dump-text /dev/stdout) > f", O_TRUNC, {"--dump-text", "/dev/stdout"}, 1, false},
+      {"(echo HELLO; prog --dump-text /proc/self/fd/1) > f", O_TRUNC, {"--dump-text", "/proc/self/fd/1"}, 1, false},
+      {"two dumps to standard output >> log", O_APPEND, {"--dump-text", "/dev/stdout", "--dump-state", "/dev/fd/1"}, 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shell);
+    const std::string log = folder + "/log.txt";
+    std::ofstream(log) << "HELLO\n";
+    const int fd = ::open(log.c_str(), O_WRONLY | c.flags);
+    ASSERT_GE(fd, 0);
+    if (c.flags == O_TRUNC) ASSERT_EQ(::write(fd, "HELLO\n", 6), 6);  // echo's line, through the same descriptor
+    Spawn s{{program_path("glyphex"), "--frontend", "headless", "--run-for", "1"}};
+    s.argv.insert(s.argv.end(), c.dumps.begin(), c.dumps.end());
+    s.out = fd;
+    s.err_file = folder + "/err.txt";
+    EXPECT_EQ(wait_exit(spawn(s), 60s), 3) << test::read_file(s.err_file);
+    ::close(fd);
+    const std::string got = test::read_file(log);
+    ASSERT_EQ(got.substr(0, 6 + screen.size()), "HELLO\n" + screen);
+    if (c.state) {
+      const auto state = nlohmann::json::parse(got.substr(6 + screen.size()));
+      EXPECT_NEAR(state["machine_time"].get<double>(), 1.0, 0.01);
+    } else {
+      EXPECT_EQ(got.size(), 6 + screen.size());
+    }
+    EXPECT_EQ(test::read_file(s.err_file), "");
+  }
+}
+
+TEST(StandardOutput, ASocketOrAPipeBehindItIsWrittenAsItIs) {
+  const std::string screen = glyphex_screen();
+  const std::string folder = test::fresh_folder();
+  for (const char* path : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+    for (const bool socket : {true, false}) {
+      SCOPED_TRACE(std::string(path) + (socket ? " on a socket" : " on a pipe"));
+      int ends[2];
+      ASSERT_EQ(socket ? ::socketpair(AF_UNIX, SOCK_STREAM, 0, ends) : ::pipe(ends), 0);
+      Spawn s{{program_path("glyphex"), "--frontend", "headless", "--run-for", "1", "--dump-text", path}};
+      s.out = ends[1];
+      s.err_file = folder + "/err.txt";
+      const pid_t pid = spawn(s);
+      ::close(ends[1]);
+      std::string got;
+      char buffer[4096];
+      for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<size_t>(n));
+      ::close(ends[0]);
+      EXPECT_EQ(wait_exit(pid, 60s), 3);
+      EXPECT_EQ(got, screen);
+      EXPECT_EQ(test::read_file(s.err_file), "");
+    }
+  }
+}
+
+TEST(StandardOutput, AReaderThatHasGoneOrAClosedOutputIsOneLineAndStatusOne) {
+  const std::string folder = test::fresh_folder();
+  const struct {
+    const char* shell;
+    bool closed;  // else a pipe whose reader has gone (| head -c0)
+    std::vector<std::string> dumps;
+    std::string message;
+  } cases[] = {
+      {"prog | head -c0", false, {}, "glyphex: cannot write the screen's text to standard output: Broken pipe\n"},
+      {"prog >&-", true, {}, "glyphex: cannot write the screen's text to standard output: Bad file descriptor\n"},
+      {"prog --dump-text /dev/stdout | head -c0", false, {"--dump-text", "/dev/stdout"},
+       "glyphex: cannot write /dev/stdout: Broken pipe\n"},
+      {"prog --dump-text /dev/stdout >&-", true, {"--dump-text", "/dev/stdout"},
+       "glyphex: cannot write /dev/stdout: Bad file descriptor\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shell);
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[0]);
+    Spawn s{{program_path("glyphex"), "--frontend", "headless", "--run-for", "1"}};
+    s.argv.insert(s.argv.end(), c.dumps.begin(), c.dumps.end());
+    s.out = c.closed ? -2 : ends[1];
+    s.err_file = folder + "/err.txt";
+    const int status = wait_exit(spawn(s), 60s);
+    ::close(ends[1]);
+    // A dump refused before the run is a usage error; the screen's text lost at the end a failure.
+    EXPECT_EQ(status, c.dumps.empty() || !c.closed ? 1 : 2);
+    EXPECT_EQ(test::read_file(s.err_file), c.message);
+  }
+}
+
+// --- stop signals ------------------------------------------------------
+
+struct Outputs {
+  std::string folder;
+  bool recording = true;
+  std::vector<std::string> args() const {
+    std::vector<std::string> out = {"--dump-text", folder + "/screen.txt", "--dump-memory", folder + "/memory.bin",
+                                    "--dump-state", folder + "/state.json", "--screenshot", folder + "/shot.png",
+                                    "--tones", folder + "/tones.txt", "--wav", folder + "/sound.wav"};
+    if (recording) out.insert(out.end(), {"--record", folder + "/run.gif"});
+    return out;
+  }
+  // Every file whole.
+  void expect_whole() const {
+    EXPECT_NE(test::read_file(folder + "/screen.txt").find("Running until stopped"), std::string::npos);
+    EXPECT_EQ(test::read_file(folder + "/memory.bin").size(), 16384u);
+    const auto state = nlohmann::json::parse(test::read_file(folder + "/state.json"));
+    EXPECT_EQ(state["ended"], false);
+    EXPECT_GT(state["machine_time"].get<double>(), 0.0);
+    EXPECT_EQ(test::read_file(folder + "/shot.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_NE(test::read_file(folder + "/tones.txt").find(" 440 "), std::string::npos);
+    const std::string wav = test::read_file(folder + "/sound.wav");
+    ASSERT_GT(wav.size(), 80u);
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    EXPECT_EQ(le32(wav, 4), wav.size() - 8) << "the sizes are written at the end";
+    EXPECT_EQ(le32(wav, 76), wav.size() - 80);
+    // At least the machine time the run reached (the run-for below it).
+    EXPECT_GE(static_cast<double>(wav.size() - 80) / 2 / 44100, state["machine_time"].get<double>() - 0.01);
+    EXPECT_EQ(temporaries(folder), std::vector<std::string>{});
+    if (!recording) return;
+    const std::string gif = test::read_file(folder + "/run.gif");
+    ASSERT_GT(gif.size(), 6u);
+    EXPECT_EQ(gif.substr(0, 6), "GIF89a");
+    EXPECT_EQ(gif.back(), '\x3b') << "the trailer: the recording is finished";
+  }
+};
+
+TEST(Signals, EveryStopSignalEndsTheRunWithEveryOutputWhole) {
+  const struct {
+    const char* what;
+    std::string script;
+  } scripts[] = {
+      {"no key script", ""},
+      {"a wait-text that is never met", "wait-text \"Never shown\"\n"},
+      {"a long wait", "wait 100000\nkey a\n"},
+  };
+  struct Case {
+    int signal_number;
+    size_t script;
+    bool recording;
+  };
+  std::vector<Case> cases;
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP})
+    for (size_t script = 0; script < std::size(scripts); ++script)
+      for (const bool recording : {false, true}) cases.push_back({signal_number, script, recording});
+  for (const Case& c : cases) {
+    const auto& script = scripts[c.script];
+    SCOPED_TRACE(std::string(sigabbrev_np(c.signal_number)) + ", " + script.what + (c.recording ? ", recording" : ""));
+    Outputs outputs{test::fresh_folder(), c.recording};
+    const std::string keys = outputs.folder + "/keys.txt";
+    std::ofstream(keys) << script.script;
+    Spawn s{{stoptest(), "--frontend", "headless", "--run-for", "100000"}};
+    if (!script.script.empty()) s.argv.insert(s.argv.end(), {"--keys", keys});
+    for (const std::string& a : outputs.args()) s.argv.push_back(a);
+    const std::string started = outputs.folder + "/started";
+    s.env = {"CGA_STOPTEST_STARTED=" + started};
+    s.err_file = outputs.folder + "/err.log";
+    const pid_t pid = spawn(s);
+    ASSERT_TRUE(wait_for([&] { return fs::exists(started); }, 60s));
+    std::this_thread::sleep_for(100ms);
+    ::kill(pid, c.signal_number);
+    EXPECT_EQ(wait_exit(pid, 60s), 128 + c.signal_number);
+    EXPECT_EQ(test::read_file(s.err_file), "");
+    outputs.expect_whole();
+  }
+}
+
+TEST(Signals, ASignalWhileTheOutputsAreWrittenLeavesThemWhole) {
+  // 2000 seconds of machine time pass at once; the WAV file's silence up to
+  // the end (176 MB) is written as the run finishes, and the signal comes
+  // while it is.
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sigabbrev_np(signal_number));
+    const std::string folder = test::fresh_folder();
+    Spawn s{{program_path("glyphex"), "--frontend", "headless", "--run-for", "2000", "--wav", folder + "/sound.wav",
+             "--dump-state", folder + "/state.json"}};
+    s.err_file = folder + "/err.log";
+    const pid_t pid = spawn(s);
+    ASSERT_TRUE(wait_for(
+        [&] {
+          std::error_code gone;  // renamed meanwhile
+          for (const std::string& name : temporaries(folder))
+            if (fs::file_size(folder + "/" + name, gone) > (1u << 20) && !gone) return true;
+          return false;
+        },
+        60s));
+    ::kill(pid, signal_number);
+    EXPECT_EQ(wait_exit(pid, 60s), 128 + signal_number);
+    EXPECT_EQ(test::read_file(s.err_file), "");
+    EXPECT_EQ(temporaries(folder), std::vector<std::string>{});
+    const std::string wav = test::read_file(folder + "/sound.wav");
+    ASSERT_GT(wav.size(), 80u);
+    EXPECT_EQ(le32(wav, 4), wav.size() - 8);
+    EXPECT_NEAR(static_cast<double>(wav.size() - 80) / 2 / 44100, 2000.0, 0.01) << "the whole run's sound";
+    EXPECT_NEAR(nlohmann::json::parse(test::read_file(folder + "/state.json"))["machine_time"].get<double>(), 2000.0, 0.01);
+    fs::remove_all(folder);
+  }
+}
+
+TEST(Signals, ASignalEndsTheWaitForAFifosReader) {
+  for (const char* option : {"--record", "--dump-text", "--wav"}) {
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+      SCOPED_TRACE(std::string(option) + ", " + sigabbrev_np(signal_number));
+      const std::string folder = test::fresh_folder();
+      const std::string fifo = folder + "/fifo.gif";
+      ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+      // Besides the FIFO, a file; its temporary is removed.
+      Spawn s{{stoptest(), "--frontend", "headless", "--run-for", "100000", "--dump-state", folder + "/state.json",
+               option, fifo}};
+      s.err_file = folder + "/err.log";
+      const pid_t pid = spawn(s);
+      std::this_thread::sleep_for(500ms);
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "waiting for a reader";
+      ::kill(pid, signal_number);
+      EXPECT_EQ(wait_exit(pid, 30s), 128 + signal_number) << "ended by the signal, not only by SIGKILL";
+      EXPECT_EQ(test::read_file(s.err_file),
+                "stoptest: cannot write " + fifo + ": stopped by SIG" + sigabbrev_np(signal_number) +
+                    " while waiting for a reader\n");
+      EXPECT_EQ(temporaries(folder), std::vector<std::string>{});
+      EXPECT_FALSE(fs::exists(folder + "/state.json")) << "nothing ran, so nothing is written";
+      EXPECT_TRUE(fs::is_fifo(fifo));
+    }
+  }
+}
+
+TEST(Signals, ASignalLetsGoOfAFifoWhoseReaderHasStoppedReading) {
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sigabbrev_np(signal_number));
+    const std::string folder = test::fresh_folder();
+    const std::string fifo = folder + "/sound.wav";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // A reader that opens the FIFO and never reads: the WAV file's silence,
+    // written as the run finishes, fills the pipe, and the write waits.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    Spawn s{{stoptest(), "--frontend", "headless", "--run-for", "100000", "--wav", fifo, "--dump-state",
+             folder + "/state.json"}};
+    s.err_file = folder + "/err.log";
+    const pid_t pid = spawn(s);
+    std::this_thread::sleep_for(1500ms);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, WNOHANG), 0);
+    // The first signal ends the run; finishing, the write waits for the
+    // reader; the next signal lets go of it.
+    ::kill(pid, signal_number);
+    std::this_thread::sleep_for(1000ms);
+    ASSERT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "waiting for the reader to read";
+    ::kill(pid, signal_number);
+    EXPECT_EQ(wait_exit(pid, 30s), 128 + signal_number);
+    ::close(reader);
+    EXPECT_EQ(test::read_file(s.err_file), "stoptest: cannot write " + fifo + ": stopped by SIG" +
+                                               sigabbrev_np(signal_number) + " while its reader was not reading\n");
+    EXPECT_EQ(nlohmann::json::parse(test::read_file(folder + "/state.json"))["ended"], false) << "the other outputs are written";
+    EXPECT_EQ(temporaries(folder), std::vector<std::string>{});
+  }
+}
+
+TEST(Signals, ASignalIgnoredAtTheStartStaysIgnored) {
+  const std::string folder = test::fresh_folder();
+  const std::string started = folder + "/started";
+  Spawn s{{stoptest(), "--frontend", "headless", "--run-for", "100000", "--dump-text", folder + "/screen.txt"}};
+  s.env = {"CGA_STOPTEST_STARTED=" + started};
+  s.ignored = {SIGHUP, SIGINT};
+  s.err_file = folder + "/err.log";
+  const pid_t pid = spawn(s);
+  ASSERT_TRUE(wait_for([&] { return fs::exists(started); }, 60s));
+  ::kill(pid, SIGHUP);
+  ::kill(pid, SIGINT);
+  std::this_thread::sleep_for(500ms);
+  int status = 0;
+  EXPECT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "still running after SIGHUP and SIGINT (nohup)";
+  ::kill(pid, SIGTERM);
+  EXPECT_EQ(wait_exit(pid, 60s), 128 + SIGTERM);
+  EXPECT_NE(test::read_file(folder + "/screen.txt").find("Running until stopped"), std::string::npos);
+}
+
+// --- in the terminal ----------------------------------------------------
+
+// A run in a pseudo-terminal of the test's own; its output is read (and
+// kept) as it comes.
+struct TerminalRun {
+  pid_t pid = -1;
+  int master = -1;
+  std::string seen;
+
+  explicit TerminalRun(const std::vector<std::string>& args) {
+    struct winsize size {};
+    size.ws_row = 30;
+    size.ws_col = 100;
+    pid = ::forkpty(&master, nullptr, nullptr, &size);
+    if (pid == 0) {
+      ::setenv("TERM", "xterm-256color", 1);
+      std::vector<char*> argv;
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+  }
+  ~TerminalRun() {
+    if (master >= 0) ::close(master);
+  }
+  // Reads what the program writes until `text` has shown (or the deadline).
+  bool shows(const std::string& text, std::chrono::seconds deadline) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (seen.find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      pollfd p{master, POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      char buffer[4096];
+      const ssize_t n = ::read(master, buffer, sizeof buffer);
+      if (n <= 0) return seen.find(text) != std::string::npos;
+      seen.append(buffer, static_cast<size_t>(n));
+    }
+    return true;
+  }
+  // Keeps reading until the program has ended, so that it never blocks on
+  // a full terminal; its exit status as wait_exit gives it.
+  int finish(std::chrono::seconds deadline) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    for (;;) {
+      int status = 0;
+      if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+      if (std::chrono::steady_clock::now() > end) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        return -1;
+      }
+      pollfd p{master, POLLIN, 0};
+      if (::poll(&p, 1, 20) > 0) {
+        char buffer[4096];
+        if (::read(master, buffer, sizeof buffer) > 0) continue;
+      }
+    }
+  }
+};
+
+TEST(Signals, InTheTerminalASignalEndsAPendingWaitTextWithItsOwnStatus) {
+  if (!fs::exists(binary_dir() + "/lib/cga-programs/terminal.so")) GTEST_SKIP() << "no terminal front-end in this build";
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sigabbrev_np(signal_number));
+    const std::string folder = test::fresh_folder();
+    const std::string keys = folder + "/keys.txt";
+    std::ofstream(keys) << "wait-text \"Never shown\"\n";
+    TerminalRun run({stoptest(), "--frontend", "terminal", "--keys", keys, "--dump-text", folder + "/screen.txt"});
+    ASSERT_TRUE(run.shows("Running until stopped", 60s)) << run.seen;
+    ::kill(run.pid, signal_number);
+    EXPECT_EQ(run.finish(60s), 128 + signal_number);
+    EXPECT_NE(test::read_file(folder + "/screen.txt").find("Running until stopped"), std::string::npos);
+    EXPECT_EQ(run.seen.find("wait-text"), std::string::npos) << run.seen;
+    EXPECT_EQ(temporaries(folder), std::vector<std::string>{});
+  }
+}
+
+TEST(Outputs, ARecordingThatCanNeverBeWrittenIsRefusedBeforeTheTerminalIsTaken) {
+  if (!fs::exists(binary_dir() + "/lib/cga-programs/terminal.so")) GTEST_SKIP() << "no terminal front-end in this build";
+  const std::string folder = test::fresh_folder();
+  fs::create_directory(folder + "/locked");
+  ::chmod((folder + "/locked").c_str(), 0555);
+  const bool root = ::geteuid() == 0;  // root writes any folder
+  struct Row {
+    std::vector<std::string> option;
+    std::string message;
+  };
+  std::vector<Row> rows = {
+      {{"--record", folder + "/missing/x.mp4"}, "cannot write " + folder + "/missing/x.mp4: No such file or directory"},
+      {{"--record", folder + "/missing/x.gif"}, "cannot write " + folder + "/missing/x.gif: No such file or directory"},
+      {{"--dump-state", folder + "/missing/state.json"},
+       "cannot write " + folder + "/missing/state.json: No such file or directory"},
+      {{"--wav", folder + "/missing/sound.wav"}, "cannot write " + folder + "/missing/sound.wav: No such file or directory"},
+  };
+  if (!root) rows.push_back({{"--record", folder + "/locked/x.mkv"}, "cannot write " + folder + "/locked/x.mkv: Permission denied"});
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.option[0] + " " + row.option[1]);
+    std::vector<std::string> args = {stoptest(), "--frontend", "terminal"};
+    args.insert(args.end(), row.option.begin(), row.option.end());
+    TerminalRun run(args);
+    EXPECT_TRUE(run.shows(row.message, 60s)) << run.seen;
+    EXPECT_EQ(run.finish(60s), 2);
+    EXPECT_EQ(run.seen.find("Running until stopped"), std::string::npos) << "the program never ran";
+    EXPECT_EQ(run.seen.find("\x1b["), std::string::npos) << "the terminal was never taken: " << run.seen;
+  }
+  EXPECT_FALSE(fs::exists(folder + "/missing"));
+}
+
+}  // namespace
+}  // namespace cga
