@@ -297,12 +297,13 @@ bool WindowManager::start(const std::string& folder, std::string& why, double se
     return false;
   }
   errors_path_ = folder + "/wm-errors.txt";
+  output_path_ = folder + "/wm.txt";
   const std::string openbox = shell("command -v openbox").output;
   // Its own configuration folders: nothing of the user's or of another test's.
   process_ = std::make_unique<Process>(
       std::vector<std::string>{openbox},
       std::vector<std::string>{"XDG_CONFIG_HOME=" + folder + "/wm-config", "XDG_CACHE_HOME=" + folder + "/wm-cache"},
-      folder + "/wm.txt", errors_path_);
+      output_path_, errors_path_);
   current_window_manager = this;
   // Up once the root names its check window and that window names it back
   // (the window manager's own, not a stale property).
@@ -316,8 +317,26 @@ bool WindowManager::start(const std::string& folder, std::string& why, double se
         return shell("xprop -id " + id + " _NET_WM_NAME 2>/dev/null").output.find("Openbox") != std::string::npos;
       },
       seconds, 0.1);
-  if (!up) why = "openbox did not start to manage the screen within " + std::to_string(seconds) + " s:\n" + describe_desktop();
-  return up;
+  if (!up) {
+    why = "openbox did not take the screen within " + std::to_string(seconds) + " s:\n" + describe_desktop();
+    return false;
+  }
+  // Owning the screen is not yet managing windows: openbox says so early in
+  // its start, and a window mapped before it is done is never mapped at all
+  // (the program that asked waits for ever). It is ready once it has put a
+  // window of ours in a frame.
+  const char* binary_dir = std::getenv("CGA_BINARY_DIR");
+  const std::string helper = std::string(binary_dir != nullptr ? binary_dir : ".") + "/tests/x11_helper";
+  if (access(helper.c_str(), X_OK) != 0) {
+    why = "no " + helper + " to tell when openbox manages windows";
+    return false;
+  }
+  const auto managed = shell(helper + " managed " + std::to_string(seconds) + " 2>&1");
+  if (managed.status != 0) {
+    why = "openbox took the screen but managed no window: " + managed.output + "\n" + describe_desktop();
+    return false;
+  }
+  return true;
 }
 
 WindowManager::~WindowManager() {
@@ -333,6 +352,8 @@ std::string WindowManager::describe() {
   out += status ? "has ended with status " + std::to_string(*status) : std::string("runs");
   const std::string errors = file_text(errors_path_);
   out += errors.empty() ? "; it wrote no errors" : "; its errors:\n" + first_lines(errors, 40);
+  const std::string output = file_text(output_path_);
+  if (!output.empty()) out += "\n  its output:\n" + first_lines(output, 40);
   return out;
 }
 

@@ -90,10 +90,12 @@ std::string describe_desktop(const std::string& title = "");
 // openbox, a small window manager (Debian's), on this process's display.
 class WindowManager {
  public:
-  // Starts it with its output in `folder`, and waits until it manages the
-  // screen: it owns the screen's window manager selection (WM_S0) and has
-  // said so on the root window (_NET_SUPPORTING_WM_CHECK pointing at a
-  // window of its own). False, with the reason and the evidence, otherwise.
+  // Starts it with its output in `folder`, and waits until it manages
+  // windows: it has said on the root window that it owns the screen
+  // (_NET_SUPPORTING_WM_CHECK naming a window of its own), and it has put a
+  // window of x11_helper's in a frame. The first alone is not enough: a
+  // window mapped while openbox is still starting is never mapped. False,
+  // with the reason and the evidence, otherwise.
   bool start(const std::string& folder, std::string& why, double seconds = kPatience);
   ~WindowManager();
   bool running();
@@ -103,7 +105,7 @@ class WindowManager {
 
  private:
   std::unique_ptr<Process> process_;
-  std::string errors_path_;
+  std::string output_path_, errors_path_;
 };
 
 // Polls `condition` every `interval` seconds until it holds or `seconds` pass.
