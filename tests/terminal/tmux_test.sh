@@ -18,7 +18,7 @@ pane() { tm capture-pane -t t -p "$@"; }
 # The deadline for anything awaited: generous, since a loaded machine with
 # two cores can take many seconds to start a program under the sanitizers,
 # and it costs nothing when all goes well.
-patience=60
+patience=${CGA_TEST_PATIENCE:-60}
 
 # Waits until COMMAND succeeds, up to SECONDS (patience); false if it never does.
 wait_until() {
