@@ -204,7 +204,7 @@ void WindowDesktop::picture_and_keys(const std::string& render) {
   // Ended: the last screen stays, the title says so, until a key.
   EXPECT_TRUE(window->running());
   xdotool("key space");
-  ASSERT_EQ(window->wait(10), 0) << errors();
+  ASSERT_EQ(window->wait(kPatience), 0) << errors();
 
   std::string expected;
   for (const TypedKey& k : kTypedKeys) expected += std::string(k.shown) + " ";
@@ -332,7 +332,7 @@ TEST_F(WindowDesktop, ClosingTheWindowEndsTheRun) {
   const std::string id = find_window();
   ASSERT_FALSE(id.empty()) << errors();
   ASSERT_EQ(shell(helper + " close " + id).status, 0);
-  EXPECT_EQ(window->wait(5), 5) << errors();  // kExitClosed
+  EXPECT_EQ(window->wait(kPatience), 5) << errors();  // kExitClosed
 }
 
 }  // namespace
