@@ -294,7 +294,16 @@ TEST_F(Controls, SpeedStepsAndFastForward) {
   double measured = 0;
   EXPECT_TRUE(runs_at(1.0, 0.1, measured)) << measured;
   xdotool("key ctrl+F12");
-  EXPECT_TRUE(runs_at(2.0, 0.1, measured)) << measured;
+  if (!kSlowBuild) {
+    EXPECT_TRUE(runs_at(2.0, 0.1, measured)) << measured;
+  } else {
+    // Under the sanitizers on a loaded machine the program may not keep up
+    // with twice the wall clock (1.5 was seen with two cores and four other
+    // busy processes): faster than before, and not beyond the step.
+    measured = rate(1.5);
+    EXPECT_GT(measured, 1.2);
+    EXPECT_LT(measured, 2.2);
+  }
   xdotool("key ctrl+F12");
   if (!kSlowBuild) {
     EXPECT_TRUE(runs_at(4.0, 0.1, measured)) << measured;
