@@ -22,6 +22,10 @@ CGA_TEST_PACKAGES+=(dpkg-dev debhelper file lintian desktop-file-utils appstream
 # And the web build (emscripten, which runs on the image's own node) and its
 # pages in chromium.
 CGA_TEST_PACKAGES+=(emscripten chromium)
+# npm installs the pages' pinned test tools: Debian's nodejs comes without it,
+# in a package of its own. (A nodejs from elsewhere that bundles its own npm
+# would conflict with Debian's: it is left as it is.)
+command -v npm >/dev/null 2>&1 || CGA_TEST_PACKAGES+=(npm)
 
 cga_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 

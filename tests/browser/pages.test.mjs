@@ -257,11 +257,29 @@ async function waitForText(page, wanted, timeoutMs) {
 // Plays a key script of the runner's with real key events, at `speed`.
 async function playScript(page, file, speed) {
   const lines = readFileSync(join(source, file), 'utf8').split('\n');
+  // Keys on lines one after another reach the native runner at one moment
+  // of machine time: here they are sent at once, not each after the last one
+  // was answered, which on a loaded machine can take long enough for the
+  // program to have moved on (TUMBRIX's ball, between its start and drop).
+  let keys = [];
+  const pressKeys = async () => {
+    const batch = keys;
+    keys = [];
+    if (batch.length === 1) await pressKey(page, batch[0]);
+    else if (batch.length > 1) await Promise.all(batch.flatMap((key) => [page.keyboard.down(key), page.keyboard.up(key)]));
+  };
   for (const line of lines) {
     const command = line.replace(/#.*$/, '').trim();
     if (!command) continue;
     const [word, ...rest] = command.split(/\s+/);
     const argument = rest.join(' ');
+    if (word === 'key') {
+      if (kKeyNames[argument] || /^F\d+$/.test(argument)) keys.push(kKeyNames[argument] || argument);
+      else if (argument.length === 1) keys.push(argument);
+      else assert.fail(`no key ${argument} in this test's table`);
+      continue;
+    }
+    await pressKeys();
     if (word === 'wait') await sleep((Number(argument) * 1000) / speed);
     else if (word === 'wait-text') await waitForText(page, JSON.parse(argument), 30000);
     else if (word === 'type') {
@@ -269,14 +287,16 @@ async function playScript(page, file, speed) {
         await page.keyboard.type(character);
         await sleep(50 / speed);
       }
-    } else if (word === 'key') {
-      if (kKeyNames[argument] || /^F\d+$/.test(argument)) await page.keyboard.press(kKeyNames[argument] || argument);
-      else if (argument.length === 1) await page.keyboard.type(argument);
-      else assert.fail(`no key ${argument} in this test's table`);
     } else {
       assert.fail(`the pages' test plays no ${word}`);
     }
   }
+  await pressKeys();
+}
+
+async function pressKey(page, key) {
+  if (key.length === 1) await page.keyboard.type(key);
+  else await page.keyboard.press(key);
 }
 
 // Waits until the canvas shows one of `frames` exactly; returns which. The

@@ -21,6 +21,7 @@ namespace {
 
 using test::desktop::Process;
 using test::desktop::shell;
+using test::desktop::kPatience;
 using test::desktop::wait_until;
 
 class WindowRecording : public ::testing::Test {
@@ -122,18 +123,18 @@ TEST_F(WindowRecording, TheRecordingKeyStartsAndStopsARecordingBesideTheScreensh
   shell("xdotool windowfocus --sync " + id);
   const std::string first = folder_ + "/tumbrix-001.mp4";
   ASSERT_EQ(shell("xdotool key ctrl+shift+r").status, 0);
-  ASSERT_TRUE(wait_until([&] { return test::read_file(folder_ + "/stderr.txt").find("Recording into") != std::string::npos; }, 10));
+  ASSERT_TRUE(wait_until([&] { return test::read_file(folder_ + "/stderr.txt").find("Recording into") != std::string::npos; }, kPatience));
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   EXPECT_FALSE(std::filesystem::exists(first)) << "not under its name before it is complete";
   ASSERT_EQ(shell("xdotool key ctrl+shift+r").status, 0);
-  ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(first); }, 10)) << test::read_file(folder_ + "/stderr.txt");
+  ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(first); }, kPatience)) << test::read_file(folder_ + "/stderr.txt");
   const double seconds = duration(first);
   EXPECT_GT(seconds, 0.5);
   EXPECT_LT(seconds, 10);
   // The next one takes the next name, and a signal finishes it.
   ASSERT_EQ(shell("xdotool key ctrl+shift+r").status, 0);
   const std::string second = folder_ + "/tumbrix-002.mp4";
-  ASSERT_TRUE(wait_until([&] { return test::read_file(folder_ + "/stderr.txt").find("tumbrix-002.mp4") != std::string::npos; }, 10));
+  ASSERT_TRUE(wait_until([&] { return test::read_file(folder_ + "/stderr.txt").find("tumbrix-002.mp4") != std::string::npos; }, kPatience));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   kill(window->pid(), SIGTERM);
   const auto status = window->wait(20);

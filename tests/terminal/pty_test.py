@@ -40,6 +40,10 @@ PROGRAM = sys.argv[1]
 GROMMELWICK = sys.argv[2] if len(sys.argv) > 2 else None
 MURVANE = sys.argv[3] if len(sys.argv) > 3 else None
 COLUMNS, ROWS = 100, 32
+# The deadline for anything awaited: generous, since a loaded machine with
+# two cores can take many seconds to start a program under the sanitizers,
+# and it costs nothing when all goes well.
+PATIENCE = 60.0
 failures = []
 
 
@@ -69,7 +73,8 @@ class Run:
         # Rows, columns and the pixels of the whole: cells of 10 x 20.
         fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, COLUMNS * 10, ROWS * 20))
         self.status = None
-        self.first_paint = None  # seconds from the start to the first screen drawn
+        self.asked = None  # when the program asked for the device attributes
+        self.first_paint = None  # seconds from that question to the first screen drawn
 
     def pump(self, seconds):
         """Reads what the program writes for `seconds`, answering as told."""
@@ -85,26 +90,38 @@ class Run:
             if not data:
                 self.reap()
                 break
-            if self.answer and b"\x1b[c" in data:
-                os.write(self.fd, self.answer)
+            if b"\x1b[c" in data:
+                if self.asked is None:
+                    self.asked = time.monotonic()
+                if self.answer:
+                    os.write(self.fd, self.answer)
             self.output += data
             self.stream.feed(data)
-            if self.first_paint is None and b"\x1b[0m\x1b[2J\x1b[1;1H" in self.output:
-                self.first_paint = time.monotonic() - self.started
+            if self.first_paint is None and self.asked is not None and b"\x1b[0m\x1b[2J\x1b[1;1H" in self.output:
+                self.first_paint = time.monotonic() - self.asked
 
-    def wait_text(self, text, seconds=5.0):
-        until = time.monotonic() + seconds
-        while time.monotonic() < until:
-            if any(text in line for line in self.screen.display):
-                return time.monotonic() - self.started
-            self.pump(0.01)
+    def wait_text(self, text, seconds=PATIENCE):
+        if self.wait_for(lambda: any(text in line for line in self.screen.display), seconds):
+            return time.monotonic() - self.started
         fail(f"timed out waiting for {text!r}: " + "\n".join(self.screen.display))
         return None
+
+    def wait_for(self, condition, seconds=PATIENCE):
+        """Reads what the program writes until `condition()` holds; false if
+        it does not within `seconds` or the program ends first."""
+        until = time.monotonic() + seconds
+        while time.monotonic() < until:
+            if condition():
+                return True
+            if self.status is not None:
+                return False
+            self.pump(0.01)
+        return condition()
 
     def type(self, data):
         os.write(self.fd, data)
 
-    def reap(self, seconds=20.0):
+    def reap(self, seconds=PATIENCE):
         # A program that does not end is a failure, never a hung test.
         until = time.monotonic() + seconds
         while self.status is None:
@@ -129,7 +146,7 @@ class Run:
 
     def end(self):
         self.type(b"q")
-        self.pump(3.0)
+        self.wait_for(lambda: False, 3.0)  # reads until it ends, for up to 3 s
         self.reap()
         os.close(self.fd)
 
@@ -138,19 +155,20 @@ class Run:
 run = Run(b"\x1b[?63;1;2;4;6;9;15;22c")
 run.wait_text("Press keys")
 run.type(b"g")
-run.pump(1.5)
-if b"\x1bP" not in run.output or b"q\"" not in run.output and b"q#" not in run.output:
+if not run.wait_for(lambda: b"\x1bP" in run.output and (b"q\"" in run.output or b"q#" in run.output)):
     fail("no sixel image for a terminal whose attributes hold 4")
 run.end()
 
 # --- a terminal that never answers: a quick start, and no stray keys
 run = Run(None)
 run.wait_text("TERMINAL TEST")
-# From the process's start to its first screen, the process's own start included.
-# Under the sanitizers every start is slower; the figure holds for the real build.
-limit = 0.25 * (3 if os.environ.get("CGA_SANITIZED") else 1)
+# From the question to the first screen: the front-end waits 250 ms for an
+# answer, then goes on. The bound leaves room for a loaded machine (and the
+# sanitizers), and still tells a front-end that gives up from one that waits
+# for the answer (it would never paint) or for seconds.
+limit = 1.0
 if run.first_paint is None or run.first_paint > limit:
-    fail(f"the first screen came after {run.first_paint} s with a terminal that never answers")
+    fail(f"the first screen came {run.first_paint} s after the question with a terminal that never answers")
 run.pump(0.3)
 # The answers arrive at last, long after the front-end stopped waiting.
 run.type(b"\x1b[?63;4c\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t")
@@ -169,7 +187,8 @@ if run.status != 0:
 run = Run(b"\x1b[?62;22c", ["--terminal-graphics", "sixel"])
 run.wait_text("Press keys")
 run.type(b"g")
-run.pump(1.0)
+run.wait_for(lambda: any("DONE" in line for line in run.screen.display))
+run.pump(0.3)
 if b"\x1bP" in run.output:
     fail("sixel drawn though the terminal did not confirm it")
 if not any("GRAPHICS" in line for line in run.screen.display):
@@ -198,6 +217,7 @@ try:
     run = Run(b"\x1b[?62;22c", ["--tones", log], {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": raw})
     run.wait_text("Press keys")
     run.type(b"t")
+    run.wait_text("KEY 116")  # shown once the three tones are queued
     run.pump(1.5)
     run.end()
     logged = [tuple(float(x) for x in line.replace(",", " ").split()) for line in open(log) if line.strip()]

@@ -15,13 +15,39 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pane() { tm capture-pane -t t -p "$@"; }
 
-# Waits until the pane shows TEXT (a fixed string), up to SECONDS (10).
-wait_for() {
-  for _ in $(seq "$(( ${2:-10} * 10 ))"); do
-    pane | grep -qF -- "$1" && return 0
+# The deadline for anything awaited: generous, since a loaded machine with
+# two cores can take many seconds to start a program under the sanitizers,
+# and it costs nothing when all goes well.
+patience=${CGA_TEST_PATIENCE:-60}
+
+# Waits until COMMAND succeeds, up to SECONDS (patience); false if it never does.
+wait_until() {
+  local seconds=${2:-$patience} start=$SECONDS
+  until eval "$1"; do
+    [ $((SECONDS - start)) -ge "$seconds" ] && return 1
     sleep 0.1
   done
-  fail "timed out waiting for '$1'"; pane; return 1
+}
+
+# Waits until the pane shows TEXT (a fixed string), up to SECONDS (patience).
+wait_for() {
+  local wanted=$1
+  wait_until 'pane | grep -qF -- "$wanted"' "${2:-$patience}" && return 0
+  fail "timed out waiting for '$1' (${2:-$patience} s); the pane:"; pane; return 1
+}
+
+# Waits until the shell runs no program: the one started has ended.
+wait_for_shell() {
+  wait_until '[ -z "$(pgrep -P "$(tm display -p -t t "#{pane_pid}")")" ]' && return 0
+  fail "the program did not end; the pane:"; pane; return 1
+}
+
+# The program the shell runs, once it runs.
+program_pid() {
+  local shell pid=
+  shell=$(tm display -p -t t '#{pane_pid}')
+  wait_until 'pid=$(pgrep -P "$shell" | head -1); [ -n "$pid" ]' || fail "no program runs in the shell"
+  echo "$pid"
 }
 
 start() {
@@ -36,7 +62,9 @@ check_restored() {
   tm send-keys -t t "stty -a | tr ' ' '\n' | grep -xE -- '-?(icanon|echo|isig)' | tr '\n' ,; echo" Enter
   wait_for "isig,icanon,echo," || fail "$what: terminal modes not restored"
   tm send-keys -t t "clear" Enter
-  sleep 0.3
+  # The screen empty but for the prompt: what the next step waits for is
+  # then its own, not this one's.
+  wait_until '[ "$(pane | grep -c .)" -le 1 ] && ! pane | grep -qF "isig"' || fail "$what: the screen was not cleared"
 }
 
 # A session of COLUMNS x ROWS running a plain shell.
@@ -88,10 +116,7 @@ wait_for " WIDE"
 
 # --- a graphics screen drawn as a picture
 tm send-keys -t t g
-for _ in $(seq 100); do
-  [ "$(pane -e | grep -c '170;170;170')" -ge 2 ] && break
-  sleep 0.1
-done
+wait_until '[ "$(pane -e | grep -c "170;170;170")" -ge 2 ]'
 bar=$(pane -e | grep -c '170;170;170')
 [ "$bar" -ge 2 ] || fail "the light grey bar of the graphics screen is not drawn ($bar rows)"
 wait_for "GRAPHICS"
@@ -122,8 +147,7 @@ check_restored "failing service"
 # --- SIGTERM and SIGHUP from outside
 for signal in TERM HUP; do
   start
-  shell=$(tm display -p -t t '#{pane_pid}')
-  kill -s "$signal" "$(pgrep -P "$shell" | head -1)"
+  kill -s "$signal" "$(program_pid)"
   wait_for "EXIT=$((128 + $(kill -l "$signal")))"
   check_restored "SIG$signal"
 done
@@ -137,8 +161,7 @@ check_restored "crash"
 # --- every signal whose default ends the process restores the terminal first
 for signal in QUIT USR1 USR2 ALRM PIPE XCPU; do
   start
-  shell=$(tm display -p -t t '#{pane_pid}')
-  kill -s "$signal" "$(pgrep -P "$shell" | head -1)"
+  kill -s "$signal" "$(program_pid)"
   wait_for "EXIT=$((128 + $(kill -l "$signal")))"
   check_restored "SIG$signal"
 done
@@ -146,8 +169,7 @@ done
 # --- a stop from outside gives the terminal back; fg takes it again and repaints
 tm send-keys -t t "clear; $program" Enter
 wait_for "Press keys"
-shell=$(tm display -p -t t '#{pane_pid}')
-kill -s TSTP "$(pgrep -P "$shell" | head -1)"
+kill -s TSTP "$(program_pid)"
 wait_for "Stopped"
 check_restored "SIGTSTP"
 tm send-keys -t t "fg" Enter
@@ -156,7 +178,7 @@ wait_for "Press keys"
 tm send-keys -t t a
 wait_for "KEY 97"
 tm send-keys -t t q
-sleep 0.5
+wait_for_shell
 tm send-keys -t t "echo EXIT=\$?" Enter
 wait_for "EXIT=0"
 check_restored "after SIGTSTP and fg"
@@ -170,14 +192,18 @@ run_at() {
   new_session "${size%x*}" "${size#*x}"
   sleep 0.3
   tm send-keys -t t "clear; cd $work && $bin/$name; echo EXIT=\$?" Enter
-  wait_for "$text" 30  # TUMBRIX's title stays 10 seconds
+  wait_for "$text" $((patience + 10))  # TUMBRIX's title stays 10 seconds
 }
 # same_rows DUMP FIRST LAST LEFT TOP: the pane's rows from TOP (0-based), at
 # column LEFT, are the dump's rows FIRST to LAST (1-based), blanks at the
 # ends aside.
 same_rows() {
+  local rows=("$@")
+  wait_until 'rows_match "${rows[@]}"' || fail "$1 rows $2-$3 differ at ${4},${5}: $(cat "$work/pane.txt")"
+}
+rows_match() {
   pane >"$work/pane.txt"
-  python3 - "$@" "$work/pane.txt" <<'PY' || fail "$1 rows $2-$3 differ at ${4},${5}: $(cat "$work/pane.txt")"
+  python3 - "$@" "$work/pane.txt" <<'PY'
 import sys
 dump, first, last, left, top, got = sys.argv[1], *map(int, sys.argv[2:6]), sys.argv[6]
 want = open(dump, encoding="utf-8").read().split("\n")[first - 1:last]
@@ -208,8 +234,8 @@ run_at 40x24 glyphex "screen needs 80x24; terminal is 40x24"
 # TUMBRIX's field: with 24 rows, the bucket labels along the bottom show once
 # nothing new is on the status line; with 25 every row.
 run_at 40x25 tumbrix "<Q> to quit"; same_rows "$work/field.txt" 3 25 0 2
-run_at 40x24 tumbrix "<Q> to quit"; sleep 2.5; same_rows "$work/field.txt" 3 25 0 1
-run_at 80x24 tumbrix "<Q> to quit"; sleep 2.5; same_rows "$work/field.txt" 3 25 20 1
+run_at 40x24 tumbrix "<Q> to quit"; same_rows "$work/field.txt" 3 25 0 1
+run_at 80x24 tumbrix "<Q> to quit"; same_rows "$work/field.txt" 3 25 20 1
 tm send-keys -t t Space
 wait_for "Score:"   # the status line comes into view when it changes
 tm send-keys -t t q

@@ -24,7 +24,9 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+# Xvfb writes the display number it took once it is ready for clients.
+for _ in $(seq 600); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
 export DISPLAY=":$(head -n1 "$work/display")"
 
 # PALAVIS is on a graphics screen from its start; 100x36 cells of xterm's
@@ -33,17 +35,32 @@ xterm -ti vt340 -fa '' -fn fixed -bg white -fg black -geometry 100x36+0+0 -b 0 \
   -xrm 'XTerm*decTerminalID: vt340' -xrm 'XTerm*numColorRegisters: 256' \
   -e env SDL_AUDIODRIVER=dummy "$program" --frontend terminal --out "$work" "$@" &
 term=$!
-sleep 4
-import -window root "$work/screen.png" 2>/dev/null || { echo "FAIL: no screenshot"; exit 1; }
 
-# The xterm's window, and in it the picture's bounding box: ImageMagick's
-# trim of the black that the front-end paints around it.
-window=$(xdotool search --pid "$term" 2>/dev/null | head -1)
-[ -n "$window" ] || window=$(xdotool search --class xterm 2>/dev/null | head -1)
-geometry=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} /Width:/ {w=$NF} /Height:/ {h=$NF} END {print w "x" h "+" x "+" y}')
-convert "$work/screen.png" -crop "$geometry" +repage "$work/window.png"
-box=$(convert "$work/window.png" -bordercolor black -border 1 -fuzz 5% -trim -format '%w %h %X %Y' info: 2>/dev/null)
-read -r width height left top <<<"$box"
+# The picture, once it is drawn: screenshots until the xterm's window holds
+# one of the right shape, or a deadline generous for a loaded machine.
+measure() {
+  import -window root "$work/screen.png" 2>/dev/null || return 1
+  # The xterm's window, and in it the picture's bounding box: ImageMagick's
+  # trim of the black that the front-end paints around it.
+  window=$(xdotool search --pid "$term" 2>/dev/null | head -1)
+  [ -n "$window" ] || window=$(xdotool search --class xterm 2>/dev/null | head -1)
+  [ -n "$window" ] || return 1
+  geometry=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} /Width:/ {w=$NF} /Height:/ {h=$NF} END {print w "x" h "+" x "+" y}')
+  convert "$work/screen.png" -crop "$geometry" +repage "$work/window.png"
+  box=$(convert "$work/window.png" -bordercolor black -border 1 -fuzz 5% -trim -format '%w %h %X %Y' info: 2>/dev/null)
+  read -r width height left top <<<"$box"
+  [ -n "${width:-}" ] && [ "$width" -ge 200 ] || return 1
+  shape=$(awk -v w="$width" -v h="$height" 'BEGIN { printf "%.4f", w / h }')
+  awk -v s="$shape" 'BEGIN { exit !(s > 4/3 * 0.97 && s < 4/3 * 1.03) }'
+}
+window= geometry= box= width= height= left= top= shape=
+start=$SECONDS
+until measure; do
+  kill -0 "$term" 2>/dev/null || { echo "FAIL: xterm ended"; exit 1; }
+  [ $((SECONDS - start)) -ge 60 ] && break
+  sleep 0.5
+done
+[ -f "$work/screen.png" ] || { echo "FAIL: no screenshot"; exit 1; }
 echo "xterm window $geometry; picture ${width:-?}x${height:-?} at ${left:-?},${top:-?}"
 if [ -z "${width:-}" ] || [ "$width" -lt 200 ]; then
   echo "FAIL: no picture on the screen ($box)"

@@ -30,6 +30,7 @@ using test::desktop::Comparison;
 using test::desktop::Image;
 using test::desktop::Process;
 using test::desktop::shell;
+using test::desktop::kPatience;
 using test::desktop::wait_until;
 using Clock = std::chrono::steady_clock;
 
@@ -98,9 +99,9 @@ class Controls : public ::testing::Test {
   // Esc ends WINTEST; its last screen stays until a key.
   void finish(Process& window, const std::string& id) {
     xdotool("key Escape");
-    ASSERT_TRUE(wait_until([&] { return shell("xdotool getwindowname " + id).output == "WINTEST - ended"; }, 10));
+    ASSERT_TRUE(wait_until([&] { return shell("xdotool getwindowname " + id).output == "WINTEST - ended"; }, kPatience));
     xdotool("key space");
-    EXPECT_EQ(window.wait(10), 0) << errors();
+    EXPECT_EQ(window.wait(kPatience), 0) << errors();
   }
 
   // The machine time that WINTEST's clock shows, in milliseconds, copied
@@ -171,15 +172,13 @@ class Controls : public ::testing::Test {
     return test::desktop::read_png(path);
   }
 
-  bool start_window_manager() {
-    if (!test::desktop::have_tool("openbox") || !test::desktop::have_tool("xprop")) return false;
-    const std::string openbox = shell("command -v openbox").output;
-    window_manager_ = std::make_unique<Process>(std::vector<std::string>{openbox}, std::vector<std::string>{},
-                                                folder_ + "/wm.txt", folder_ + "/wm-errors.txt");
-    // openbox owns the window manager's selection once it runs.
-    return wait_until([] { return shell("xprop -root _NET_SUPPORTING_WM_CHECK").output.find("window id") !=
-                                  std::string::npos; },
-                      10);
+  // Skips the test where openbox is not installed; fails it, with the
+  // evidence, where it does not come up.
+  void start_window_manager() {
+    if (!test::desktop::have_tool("openbox") || !test::desktop::have_tool("xprop")) GTEST_SKIP() << "no openbox";
+    window_manager_ = std::make_unique<test::desktop::WindowManager>();
+    std::string why;
+    ASSERT_TRUE(window_manager_->start(folder_, why)) << why;
   }
 
   // The headless runner's frame of WINTEST's key screen.
@@ -192,7 +191,7 @@ class Controls : public ::testing::Test {
   }
 
   test::desktop::VirtualDisplay display_;
-  std::unique_ptr<Process> window_manager_;
+  std::unique_ptr<test::desktop::WindowManager> window_manager_;
   std::string folder_;
 };
 
@@ -282,14 +281,14 @@ void type_on_layout(Controls& t, const std::string& layout, const std::vector<La
   const auto window = t.start({"--mute", "--dump-text", end}, "keys");
   const std::string id = t.find_window();
   ASSERT_FALSE(id.empty()) << t.errors();
-  ASSERT_TRUE(wait_until([&] { return t.copied().rfind("Keys:", 0) == 0; }, 10));
+  ASSERT_TRUE(wait_until([&] { return t.copied().rfind("Keys:", 0) == 0; }, kPatience));
   std::string expected;
   for (const LayoutKey& k : keys) {
     t.xdotool("key --delay 40 " + std::string(k.xdotool));
     if (*k.shown != '\0') expected += std::string(k.shown) + " ";
   }
   t.xdotool("key Escape");
-  ASSERT_TRUE(wait_until([&] { return shell("xdotool getwindowname " + id).output == "WINTEST - ended"; }, 10));
+  ASSERT_TRUE(wait_until([&] { return shell("xdotool getwindowname " + id).output == "WINTEST - ended"; }, kPatience));
   // The copied text is the screen's as --dump-text writes it.
   const std::string copy = t.copied();
   t.xdotool("key space");
@@ -309,7 +308,7 @@ TEST_F(Controls, PauseStopsMachineTimeAndResumes) {
   const auto window = start({"--mute"}, "clock");
   const std::string id = find_window();
   ASSERT_FALSE(id.empty()) << errors();
-  ASSERT_TRUE(wait_until([&] { return machine_ms() > 0; }, 10));
+  ASSERT_TRUE(wait_until([&] { return machine_ms() > 0; }, kPatience));
   xdotool("key Pause");
   pause_for(0.2);
   const long paused = machine_ms();
@@ -334,11 +333,20 @@ TEST_F(Controls, SpeedStepsAndFastForward) {
   const auto window = start({"--mute"}, "clock");
   const std::string id = find_window();
   ASSERT_FALSE(id.empty()) << errors();
-  ASSERT_TRUE(wait_until([&] { return machine_ms() > 0; }, 10));
+  ASSERT_TRUE(wait_until([&] { return machine_ms() > 0; }, kPatience));
   double measured = 0;
   EXPECT_TRUE(runs_at(1.0, 0.1, measured)) << measured;
   xdotool("key ctrl+F12");
-  EXPECT_TRUE(runs_at(2.0, 0.1, measured)) << measured;
+  if (!kSlowBuild) {
+    EXPECT_TRUE(runs_at(2.0, 0.1, measured)) << measured;
+  } else {
+    // Under the sanitizers on a loaded machine the program may not keep up
+    // with twice the wall clock (1.5 was seen with two cores and four other
+    // busy processes): faster than before, and not beyond the step.
+    measured = rate(1.5);
+    EXPECT_GT(measured, 1.2);
+    EXPECT_LT(measured, 2.2);
+  }
   xdotool("key ctrl+F12");
   if (!kSlowBuild) {
     EXPECT_TRUE(runs_at(4.0, 0.1, measured)) << measured;
@@ -380,7 +388,7 @@ TEST_F(Controls, MuteSilencesTheSpeakerAndUnmuteBringsItBack) {
   const auto window = start({}, "hum", {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + raw});
   const std::string id = find_window();
   ASSERT_FALSE(id.empty()) << errors();
-  ASSERT_TRUE(wait_until([&] { return sound_between(raw, 0, samples_in(raw)); }, 10)) << "the hum plays";
+  ASSERT_TRUE(wait_until([&] { return sound_between(raw, 0, samples_in(raw)); }, kPatience)) << "the hum plays";
   xdotool("key ctrl+shift+m");
   pause_for(0.3);
   const size_t muted = samples_in(raw);
@@ -418,7 +426,7 @@ TEST_F(Controls, ScreenshotsGoToThePicturesFolderWithoutOut) {
   ASSERT_FALSE(id.empty()) << errors();
   xdotool("key F12");
   const std::string saved = home + "/Pictures/wintest-001.png";
-  ASSERT_TRUE(wait_until([&] { return test::desktop::read_png(saved).has_value(); }, 5)) << errors();
+  ASSERT_TRUE(wait_until([&] { return test::desktop::read_png(saved).has_value(); }, kPatience)) << errors();
   EXPECT_NE(errors().find(saved), std::string::npos) << errors();
   finish(*window, id);
 }
@@ -437,17 +445,17 @@ TEST_F(Controls, TheOverlayIsNeverInAScreenshot) {
     last = test::desktop::compare_window(*shot, frame);
     return last.same();
   };
-  ASSERT_TRUE(wait_until(window_shows, 20, 0.2)) << last.describe();
+  ASSERT_TRUE(wait_until(window_shows, kPatience, 0.2)) << last.describe();
   xdotool("key ctrl+shift+h");
-  EXPECT_TRUE(wait_until([&] { return !window_shows(); }, 5)) << "the help shows over the picture";
+  EXPECT_TRUE(wait_until([&] { return !window_shows(); }, kPatience)) << "the help shows over the picture";
   xdotool("key F12");
   const std::string saved = folder_ + "/wintest-001.png";
-  ASSERT_TRUE(wait_until([&] { return test::desktop::read_png(saved).has_value(); }, 5)) << errors();
+  ASSERT_TRUE(wait_until([&] { return test::desktop::read_png(saved).has_value(); }, kPatience)) << errors();
   const Comparison shot = test::desktop::compare_window(*test::desktop::read_png(saved), frame);
   EXPECT_TRUE(shot.same()) << shot.describe();
   // Help away, the message gone after its two seconds: the frame alone again.
   xdotool("key ctrl+shift+h");
-  EXPECT_TRUE(wait_until(window_shows, 5)) << last.describe();
+  EXPECT_TRUE(wait_until(window_shows, kPatience)) << last.describe();
   finish(*window, id);
 }
 
@@ -605,7 +613,8 @@ TEST_F(Controls, ScalesOutOfBoundsGiveAWindowThatFits) {
 void scale_three(Controls& t, bool with_window_manager);
 TEST_F(Controls, ALargeScaleFitsTheDesktop) { scale_three(*this, false); }
 TEST_F(Controls, ALargeScaleFitsTheDesktopWithAWindowManager) {
-  if (!start_window_manager()) GTEST_SKIP() << "no openbox";
+  start_window_manager();
+  if (IsSkipped() || HasFatalFailure()) return;
   scale_three(*this, true);
 }
 
@@ -632,7 +641,8 @@ void scale_three(Controls& t, bool with_window_manager) {
 void full_screen(Controls& t, bool with_window_manager);
 TEST_F(Controls, FullScreenWithoutAWindowManager) { full_screen(*this, false); }
 TEST_F(Controls, FullScreenWithAWindowManager) {
-  if (!start_window_manager()) GTEST_SKIP() << "no openbox";
+  start_window_manager();
+  if (IsSkipped() || HasFatalFailure()) return;
   full_screen(*this, true);
 }
 
@@ -648,7 +658,7 @@ void full_screen(Controls& t, bool with_window_manager) {
     last = test::desktop::compare_window(*shot, frame);
     return last.same();
   };
-  ASSERT_TRUE(wait_until(window_shows, 20, 0.2)) << last.describe();
+  ASSERT_TRUE(wait_until(window_shows, kPatience, 0.2)) << last.describe();
   const Geometry before = t.geometry(id, with_window_manager);
 
   t.xdotool("key F11");
@@ -658,13 +668,13 @@ void full_screen(Controls& t, bool with_window_manager) {
     last = test::desktop::compare_window(*shot, frame);
     return last.same();
   };
-  EXPECT_TRUE(wait_until(screen_shows, 20, 0.25)) << "full screen: " << last.describe();
+  EXPECT_TRUE(wait_until(screen_shows, kPatience, 0.25)) << "full screen: " << last.describe();
   EXPECT_EQ(t.geometry(id), (Geometry{0, 0, 1920, 1080}));
 
   t.xdotool("key F11");
-  EXPECT_TRUE(wait_until([&] { return t.geometry(id, with_window_manager) == before; }, 10))
+  EXPECT_TRUE(wait_until([&] { return t.geometry(id, with_window_manager) == before; }, kPatience))
       << t.geometry(id, with_window_manager) << " instead of " << before;
-  EXPECT_TRUE(wait_until(window_shows, 20, 0.2)) << "after: " << last.describe();
+  EXPECT_TRUE(wait_until(window_shows, kPatience, 0.2)) << "after: " << last.describe();
   t.finish(*window, id);
 }
 

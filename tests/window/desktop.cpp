@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iostream>
 #include <sstream>
 #include <thread>
 
@@ -35,6 +37,44 @@ void kill_and_reap(pid_t pid) {
   kill(pid, SIGKILL);
   int raw = 0;
   waitpid(pid, &raw, 0);
+}
+
+// The display and the window manager this process started, for
+// describe_desktop.
+VirtualDisplay* current_display = nullptr;
+WindowManager* current_window_manager = nullptr;
+
+// The mark on the root window of the Xvfb started here.
+constexpr const char* kMark = "CGA_TEST_DESKTOP";
+std::string mark_value() { return "test process " + std::to_string(getpid()); }
+
+std::string file_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// At most `lines` lines of `text`, saying how many were left out.
+std::string first_lines(const std::string& text, int lines) {
+  std::istringstream in(text);
+  std::string out, line;
+  int n = 0, left = 0;
+  while (std::getline(in, line)) {
+    if (n++ < lines) {
+      out += line + "\n";
+    } else {
+      ++left;
+    }
+  }
+  if (left > 0) out += "[" + std::to_string(left) + " more lines]\n";
+  return out;
+}
+
+std::string quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
 }
 
 }  // namespace
@@ -88,10 +128,13 @@ bool VirtualDisplay::start(int width, int height, std::string& why) {
   name_ = ":" + number;
   setenv("DISPLAY", name_.c_str(), 1);
   unsetenv("WAYLAND_DISPLAY");
+  current_display = this;
+  if (have_tool("xprop")) shell(std::string("xprop -root -f ") + kMark + " 8s -set " + kMark + " '" + mark_value() + "'");
   return true;
 }
 
 VirtualDisplay::~VirtualDisplay() {
+  if (current_display == this) current_display = nullptr;
   if (pid_ <= 0) return;
   kill(pid_, SIGTERM);
   int raw = 0;
@@ -179,13 +222,139 @@ CommandResult shell(const std::string& command) {
   return result;
 }
 
-std::string find_window(const std::string& title, bool focus) {
-  const auto found = shell("timeout 20 xdotool search --sync --onlyvisible --name '" + title + "' 2>/dev/null");
-  std::istringstream lines(found.output);
+std::string find_window(const std::string& title, bool focus, double seconds) {
   std::string id;
-  std::getline(lines, id);
-  if (focus && !id.empty()) shell("xdotool windowfocus --sync " + id + " mousemove --window " + id + " 20 20");
+  const auto start = std::chrono::steady_clock::now();
+  const bool found = wait_until(
+      [&] {
+        const auto r = shell("xdotool search --onlyvisible --name " + quoted(title) + " 2>/dev/null");
+        id = r.output.substr(0, r.output.find('\n'));
+        return !id.empty();
+      },
+      seconds, 0.1);
+  if (!found) {
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::cerr << "find_window: no visible window named " << quoted(title) << " after " << waited
+              << " s. The desktop:\n"
+              << describe_desktop(title) << std::flush;
+    return "";
+  }
+  if (focus) {
+    // --sync waits until the window has the focus; a window manager that
+    // never gives it would hold the test here without a deadline.
+    const auto r = shell("timeout " + std::to_string(static_cast<int>(seconds)) + " xdotool windowfocus --sync " + id +
+                         " mousemove --window " + id + " 20 20 2>&1");
+    if (r.status != 0)
+      std::cerr << "find_window: the window " << id << " did not take the focus (" << r.status << ": " << r.output
+                << "). The desktop:\n"
+                << describe_desktop(title) << std::flush;
+  }
   return id;
+}
+
+std::string describe_desktop(const std::string& title) {
+  std::ostringstream out;
+  const char* display = std::getenv("DISPLAY");
+  out << "  DISPLAY=" << (display != nullptr ? display : "(unset)");
+  if (current_display != nullptr) {
+    const pid_t pid = current_display->pid();
+    int raw = 0;
+    const bool alive = pid > 0 && waitpid(pid, &raw, WNOHANG) == 0;
+    out << ", from the Xvfb (pid " << pid << ") started here for " << current_display->name() << ", which "
+        << (alive ? "runs" : "has ended");
+  }
+  out << "\n";
+  const auto mark = shell(std::string("xprop -root ") + kMark + " 2>&1");
+  out << "  the display's mark: " << mark.output << " (this is " << mark_value() << ")\n";
+  if (!title.empty()) {
+    // Every window of that title, mapped or not, with its state.
+    const auto all = shell("xdotool search --name " + quoted(title) + " 2>/dev/null");
+    if (all.output.empty()) {
+      out << "  no window at all is named " << quoted(title) << "\n";
+    } else {
+      std::istringstream ids(all.output);
+      for (std::string id; std::getline(ids, id);) {
+        const auto info = shell("xwininfo -id " + id + " 2>&1 | grep -E 'xwininfo:|Map State|Absolute|Width|Height'");
+        out << "  the window " << id << ":\n" << info.output << "\n";
+      }
+    }
+  }
+  if (current_window_manager != nullptr) {
+    out << "  " << current_window_manager->describe() << "\n";
+  } else {
+    out << "  no window manager was started\n";
+  }
+  const auto check = shell("xprop -root _NET_SUPPORTING_WM_CHECK _NET_ACTIVE_WINDOW 2>&1");
+  out << "  " << check.output << "\n";
+  const auto tree = shell("xwininfo -root -tree 2>&1");
+  out << "  xwininfo -root -tree (" << tree.status << "):\n" << first_lines(tree.output, 200);
+  return out.str();
+}
+
+bool WindowManager::start(const std::string& folder, std::string& why, double seconds) {
+  if (!have_tool("openbox") || !have_tool("xprop")) {
+    why = "openbox or xprop is not installed";
+    return false;
+  }
+  errors_path_ = folder + "/wm-errors.txt";
+  output_path_ = folder + "/wm.txt";
+  const std::string openbox = shell("command -v openbox").output;
+  // Its own configuration folders: nothing of the user's or of another test's.
+  process_ = std::make_unique<Process>(
+      std::vector<std::string>{openbox},
+      std::vector<std::string>{"XDG_CONFIG_HOME=" + folder + "/wm-config", "XDG_CACHE_HOME=" + folder + "/wm-cache"},
+      output_path_, errors_path_);
+  current_window_manager = this;
+  // Up once the root names its check window and that window names it back
+  // (the window manager's own, not a stale property).
+  const bool up = wait_until(
+      [&] {
+        if (!running()) return false;
+        const std::string root = shell("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").output;
+        const auto hash = root.find('#');
+        if (hash == std::string::npos) return false;
+        const std::string id = root.substr(hash + 2);
+        return shell("xprop -id " + id + " _NET_WM_NAME 2>/dev/null").output.find("Openbox") != std::string::npos;
+      },
+      seconds, 0.1);
+  if (!up) {
+    why = "openbox did not take the screen within " + std::to_string(seconds) + " s:\n" + describe_desktop();
+    return false;
+  }
+  // Owning the screen is not yet managing windows: openbox says so early in
+  // its start, and a window mapped before it is done is never mapped at all
+  // (the program that asked waits for ever). It is ready once it has put a
+  // window of ours in a frame.
+  const char* binary_dir = std::getenv("CGA_BINARY_DIR");
+  const std::string helper = std::string(binary_dir != nullptr ? binary_dir : ".") + "/tests/x11_helper";
+  if (access(helper.c_str(), X_OK) != 0) {
+    why = "no " + helper + " to tell when openbox manages windows";
+    return false;
+  }
+  const auto managed = shell(helper + " managed " + std::to_string(seconds) + " 2>&1");
+  if (managed.status != 0) {
+    why = "openbox took the screen but managed no window: " + managed.output + "\n" + describe_desktop();
+    return false;
+  }
+  return true;
+}
+
+WindowManager::~WindowManager() {
+  if (current_window_manager == this) current_window_manager = nullptr;
+}
+
+bool WindowManager::running() { return process_ != nullptr && process_->running(); }
+
+std::string WindowManager::describe() {
+  if (process_ == nullptr) return "the window manager was not started";
+  std::string out = "openbox (pid " + std::to_string(process_->pid()) + ") ";
+  const auto status = process_->wait(0);
+  out += status ? "has ended with status " + std::to_string(*status) : std::string("runs");
+  const std::string errors = file_text(errors_path_);
+  out += errors.empty() ? "; it wrote no errors" : "; its errors:\n" + first_lines(errors, 40);
+  const std::string output = file_text(output_path_);
+  if (!output.empty()) out += "\n  its output:\n" + first_lines(output, 40);
+  return out;
 }
 
 bool wait_until(const std::function<bool()>& condition, double seconds, double interval) {

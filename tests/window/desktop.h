@@ -16,14 +16,26 @@ namespace cga::test::desktop {
 // Whether a program is on PATH.
 bool have_tool(const std::string& name);
 
+// How long the desktop's helpers wait for what a test needs (the window
+// mapped, the window manager up) by default. Generous: on a loaded machine
+// with two cores a program under the sanitizers takes many seconds to start,
+// and the deadline costs nothing when all goes well.
+inline constexpr double kPatience = 60;
+
 // Xvfb on a display number that it picks itself (-displayfd), made the
-// DISPLAY of this process and so of the programs it starts.
+// DISPLAY of this process and so of the programs it starts. The number is
+// not guessed: display numbers are shared with every X server on the machine
+// (abstract sockets belong to the network namespace, so a chroot's or a
+// container's X servers take numbers from the host's too), and only the
+// server can tell which it got. Its root window carries a mark of this
+// process, so that a failure can show that the tests still talk to it.
 class VirtualDisplay {
  public:
   // Returns false, with the reason, when Xvfb does not start.
   bool start(int width, int height, std::string& why);
   ~VirtualDisplay();
   const std::string& name() const { return name_; }
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;
@@ -61,10 +73,40 @@ struct CommandResult {
 // Runs a shell command.
 CommandResult shell(const std::string& command);
 
-// The id of the first visible window whose title matches `title` (a
-// regular expression), waited for up to 20 seconds; empty if none comes.
-// With `focus`, the window gets the keyboard and the pointer is moved into it.
-std::string find_window(const std::string& title, bool focus);
+// The id of the first visible (mapped) window whose title matches `title` (a
+// regular expression), waited for up to `seconds`; empty if none comes, and
+// then the state of the desktop (describe_desktop) is written to standard
+// error, which the test's output shows. With `focus`, the window gets the
+// keyboard and the pointer is moved into it.
+std::string find_window(const std::string& title, bool focus, double seconds = kPatience);
+
+// What the desktop is like now, for a failure's message: the display in use
+// and whether its Xvfb still runs and is still the one started here; the
+// windows whose title matches `title` (if given), mapped or not; the window
+// manager, if one was started, alive or not, and its errors; the whole
+// window tree (xwininfo -root -tree).
+std::string describe_desktop(const std::string& title = "");
+
+// openbox, a small window manager (Debian's), on this process's display.
+class WindowManager {
+ public:
+  // Starts it with its output in `folder`, and waits until it manages
+  // windows: it has said on the root window that it owns the screen
+  // (_NET_SUPPORTING_WM_CHECK naming a window of its own), and it has put a
+  // window of x11_helper's in a frame. The first alone is not enough: a
+  // window mapped while openbox is still starting is never mapped. False,
+  // with the reason and the evidence, otherwise.
+  bool start(const std::string& folder, std::string& why, double seconds = kPatience);
+  ~WindowManager();
+  bool running();
+  // "openbox (pid N) runs" or how it ended, with what it wrote on its
+  // standard error.
+  std::string describe();
+
+ private:
+  std::unique_ptr<Process> process_;
+  std::string output_path_, errors_path_;
+};
 
 // Polls `condition` every `interval` seconds until it holds or `seconds` pass.
 bool wait_until(const std::function<bool()>& condition, double seconds, double interval = 0.05);

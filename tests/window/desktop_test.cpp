@@ -27,6 +27,7 @@ using test::desktop::Comparison;
 using test::desktop::Image;
 using test::desktop::Process;
 using test::desktop::shell;
+using test::desktop::kPatience;
 using test::desktop::wait_until;
 
 std::string binary_dir() {
@@ -91,7 +92,7 @@ class WindowDesktop : public ::testing::Test {
 
   // Takes pictures of the window until one shows `frame` (of `width` pixels
   // across) or `seconds` pass; the last comparison is left in `last`.
-  bool shows(const std::string& id, const Image& frame, int width, Comparison& last, double seconds = 20) {
+  bool shows(const std::string& id, const Image& frame, int width, Comparison& last, double seconds = kPatience) {
     last = Comparison{};
     last.first_fault = "no picture of the window " + std::to_string(width) + " pixels wide";
     return wait_until(
@@ -163,7 +164,7 @@ void WindowDesktop::picture_and_keys(const std::string& render) {
   // window being smaller), into the --out folder: the headless frame scaled.
   xdotool("key F12");
   const std::string saved = folder_ + "/wintest-001.png";
-  ASSERT_TRUE(wait_until([&] { return test::desktop::read_png(saved).has_value(); }, 5)) << errors();
+  ASSERT_TRUE(wait_until([&] { return test::desktop::read_png(saved).has_value(); }, kPatience)) << errors();
   const auto seen = test::desktop::read_png(saved);
   EXPECT_EQ(seen->width, 1408);
   EXPECT_EQ(seen->height, 1152);
@@ -190,20 +191,20 @@ void WindowDesktop::picture_and_keys(const std::string& render) {
     // "Hé£" and a line end on the clipboard, held by the helper while it runs.
     Process clipboard({binary_dir() + "/tests/x11_helper", "clipboard", "H\xC3\xA9\xC2\xA3\n"}, {},
                       folder_ + "/clipboard.txt", folder_ + "/clipboard-errors.txt");
-    ASSERT_TRUE(wait_until([&] { return test::read_file(folder_ + "/clipboard.txt") == "ready\n"; }, 10));
+    ASSERT_TRUE(wait_until([&] { return test::read_file(folder_ + "/clipboard.txt") == "ready\n"; }, kPatience));
     xdotool("key ctrl+shift+v");
     // Esc follows the pasted keys, after they are typed.
     xdotool("key Escape");
-    ASSERT_TRUE(wait_until([&] { return shell("xdotool getwindowname " + id).output == "WINTEST - ended"; }, 10));
+    ASSERT_TRUE(wait_until([&] { return shell("xdotool getwindowname " + id).output == "WINTEST - ended"; }, kPatience));
   } else {
     xdotool("key Escape");
-    ASSERT_TRUE(wait_until([&] { return shell("xdotool getwindowname " + id).output == "WINTEST - ended"; }, 10));
+    ASSERT_TRUE(wait_until([&] { return shell("xdotool getwindowname " + id).output == "WINTEST - ended"; }, kPatience));
   }
 
   // Ended: the last screen stays, the title says so, until a key.
   EXPECT_TRUE(window->running());
   xdotool("key space");
-  ASSERT_EQ(window->wait(10), 0) << errors();
+  ASSERT_EQ(window->wait(kPatience), 0) << errors();
 
   std::string expected;
   for (const TypedKey& k : kTypedKeys) expected += std::string(k.shown) + " ";
@@ -331,7 +332,7 @@ TEST_F(WindowDesktop, ClosingTheWindowEndsTheRun) {
   const std::string id = find_window();
   ASSERT_FALSE(id.empty()) << errors();
   ASSERT_EQ(shell(helper + " close " + id).status, 0);
-  EXPECT_EQ(window->wait(5), 5) << errors();  // kExitClosed
+  EXPECT_EQ(window->wait(kPatience), 5) << errors();  // kExitClosed
 }
 
 TEST_F(WindowDesktop, OutputThatCanNeverBeWrittenIsRefusedBeforeTheWindowOpens) {

@@ -577,6 +577,10 @@ class WindowFrontend final : public Frontend {
   Options options_;
   std::string title_;
   std::string name_;
+  // Before the window: a signal that comes once it shows (a test's, a
+  // user's) ends the run cleanly, with its dumps, never by default.
+  // Waits return early on a signal: the window's event waits are long.
+  StopSignals signals_{StopSignals::Waits::interrupted};
   SdlVideo video_;
   Picture picture_;
   EventWatch event_watch_{picture_.window()};
@@ -589,8 +593,6 @@ class WindowFrontend final : public Frontend {
     listening_ = true;
   }
   bool listening_ = false;
-  // Waits return early on a signal: the window's event waits are long.
-  StopSignals signals_{StopSignals::Waits::interrupted};
   WallClock clock_;
   HostControls controls_;
   Overlay overlay_;
