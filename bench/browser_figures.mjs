@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The browser's figures for docs/performance.md: bytes of each program
 // page (the files, and what the site's server sends, their ready-made
 // gzip), load to first frame (cold cache and warm), the page's main-thread

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The browser's figures (docs/performance.md, "The browser"): builds the
 # site, then loads each page in headless chromium (bench/browser_figures.mjs).
 set -uo pipefail

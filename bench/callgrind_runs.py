@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Instruction counts (callgrind, noise-free) of every program's scripted run
 and of wait-text against plain waits, for one or more builds side by side.
 

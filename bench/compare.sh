@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The core's figures for two builds side by side in one run (docs/
 # performance.md): the benchmarks pinned to one core, the start of a
 # headless run with hyperfine, and the instruction counts with callgrind.

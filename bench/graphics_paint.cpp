@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The cost of one `paint`: the whole 320x200 screen from one point, and the
 // three fills of a colour-pair picture (two overlapping circles), each on a
 // freshly drawn screen. The aim is well under a millisecond a fill.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """A guard against slowing down: the instructions (callgrind, so the same
 count on a busy machine as on a quiet one) of every program's scripted run
 and of a headless start, held to the figures kept in bench/instructions.json.

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Max RSS of a GIF recording of HUSHLOK at its first prompt (the cursor
 # blinking: a picture every 8 frames, all run long), headless, for 600,
 # 20,000 and 60,000 machine seconds, on every core and pinned to one (where

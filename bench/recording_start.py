@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Start-up of a headless run that stops at once, recording nothing, a GIF
 # (the frame; 4:3, the default) or an MP4: medians of many runs.
 #   bench/recording_start.py  (from the worktree, build/bin)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Recording a headless game of TUMBRIX: the title, the start prompt, then a
 // space every 4 seconds for 20 drops, recorded in each kind. The counter is
 // machine seconds per wall second, which is how many times faster than real

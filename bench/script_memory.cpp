@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What a parsed key script holds, against its size, for the largest
 // scripts there are (16 MiB): long `type` lines, and the shortest lines of
 // each command. Reported as "held/byte": bytes held by the commands per

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Headless throughput of every program's scripted run (the key scripts in
 // docs/), in machine seconds a wall second, start-up excluded; and what
 // wait-text costs against the same script with its wait-texts replaced by

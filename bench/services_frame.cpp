@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The display's cost per frame, and how fast the headless runner moves
 // machine time for a program that polls the keyboard.
 #include <benchmark/benchmark.h>

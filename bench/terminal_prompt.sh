@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The terminal front-end waiting at a prompt: the share of one core that the
 # process uses over SECONDS_MEASURED (20) seconds, in a tmux of its own at
 # 80x24, on a text screen and on a graphics screen (the terminal tests'

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What a redraw costs in the terminal: the text view read from video memory
 // and diffed against what is shown, and a graphics frame made into symbols.
 #include <benchmark/benchmark.h>

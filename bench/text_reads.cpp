@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reading the screen back: a text cell as the game reads one at every step
 // of its ball (char_at), the whole screen's text, and what wait-text pays a
 // frame to keep the screen's text current. A text cell read that goes out

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The game the TUMBRIX benchmarks play: the title, the start prompt, then a
 // space every 4 seconds of machine time, each dropping a ball or, after an
 // X bucket, starting the next game.

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Max RSS of TUMBRIX played headless for 600 and for 600,000 machine seconds
 # (a space every 4 seconds: balls and games one after another), with the
 # tone log written; memory must not grow with the length of the run. Both

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Headless throughput of TUMBRIX: a scripted session of 20 dropped balls,
 // run as fast as the processor allows. The counter is machine seconds per
 // wall second.

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The window front-end waiting at a prompt, under its own Xvfb (1920x1080):
 # the share of one core the whole process uses over SECONDS_MEASURED (10)
 # seconds, muted and with sound on (SDL's dummy audio driver: this machine

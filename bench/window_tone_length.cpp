@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // How long a long tone comes out in the window's sound: SDL's disk driver
 // writes the samples to a file, which is read back and the tone's run of
 // samples counted. Uses only the sound's oldest calls (open, follow, add,

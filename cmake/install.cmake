@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installing: `cmake --install` puts the programs, their manual pages, menu
 # entries, icons, AppStream files and documents under the prefix; the Debian
 # packages (debian/, built by tools/package.sh) are made of that install.

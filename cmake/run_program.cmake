@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # cmake -DPROGRAM=EXE -DARGS="A|B|..." -DSTDOUT=FILE -DSTATUSES="0|3" -DCONFIG_HOME=DIR -P run_program.cmake
 #
 # Runs a program at build time (a manual page, an icon's screenshot) and

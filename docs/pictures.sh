@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Makes the pictures in docs/ with the headless runner's screenshot at the
 # monitor's 4:3 shape, as the window shows it: each program driven by its key
 # script in docs/ and stopped at the moment shown.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The GIF writer over any run of pictures: what it writes, read back with
 // giflib, shows the pictures in order (those closer than its shortest
 // delay merged into the later one), ends on the last picture, and lasts

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The terminal's key reader over any bytes from the terminal: whatever came
 // before, a pause, a key and Ctrl+C always arrive, each take in bounded
 // time (libFuzzer's timeout is the bound).

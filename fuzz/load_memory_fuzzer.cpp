@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // load_memory's check of a file over any bytes: a file is refused with a
 // report and memory untouched, or its bytes land exactly where it says.
 #include <fcntl.h>

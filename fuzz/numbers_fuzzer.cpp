@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Typed numbers: parse_number over any text, its agreement with the printed
 // form, and input_line reading a number from any keys until they run out.
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The PNG writer over any picture: what it writes, read back with libpng,
 // is that picture exactly (size, every pixel) with the pixel shape asked
 // for in its pHYs chunk.

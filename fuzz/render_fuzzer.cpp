@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The renderer over any registers and memory: a whole frame of the
 // adapter's 16 colours, the same whether drawn fresh or over an old frame;
 // screen text read from any geometry.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The key-script parser over any bytes: it accepts or refuses with a
 // one-line message naming a line, never crashes, and what it accepts is
 // well-formed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The settings file's reader over any bytes: it refuses with one line
 // naming the file and a line, or gives settings in line order, each name
 // once and well formed; and what it gives, written out again, reads back

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // GLYPHEX: how the characters of the PC's character set and their codes
 // correspond. A banner stays on rows 1 to 7; below it, on rows 8 to 24, a
 // menu leads to two demonstrations: the code of every key pressed, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // GROMMELWICK: shows a boxed title on the text screen, then in the 320x200
 // mode asks for a message and a magnification, prints the message on the
 // top text row and draws it again below, every lit pixel of that row read

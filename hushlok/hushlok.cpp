@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // HUSHLOK: the keyboard switched off and on by a program. It masks the
 // keyboard's interrupt line at the interrupt controller, throws away the keys
 // still waiting, pauses about 20 seconds while nothing typed reaches it,

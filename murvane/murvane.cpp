@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // MURVANE: rewrites six registers of the CRT controller so that the 80-column
 // text mode shows 100 rows of cells two scan lines high, sets a green border,
 // then fills all 8000 cells straight into video memory with shade characters

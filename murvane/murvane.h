@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // MURVANE: the 80-column text mode reprogrammed into 100 rows of cells two
 // scan lines high, filled with shade bands coloured in rings.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // PALAVIS: steps through 120 pairs of colour numbers in the 320x200 mode
 // with the colour switch set: for each palette number 0 to 7, the
 // background colours 1 to 15. Each pair shows its two numbers, then two

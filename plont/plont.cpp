@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // PLONT: shows that the whole screen memory can go to a file and come back.
 // It draws a face in the 320x200 four-colour mode, saves the 16384 bytes to
 // PLONT.DAT, loads them into the 640x200 two-colour mode, where each two-bit

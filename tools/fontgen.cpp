@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Build-time tool: reads the character set from its drawing
 // (services/display/font.txt) and writes it as the C++ table of font.h.
 //

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # tools/fuzz.sh [BUILD-DIR]: runs every libFuzzer target of the clang build
 # (build-fuzz) at once, each for CGA_FUZZ_SECONDS (20) seconds. Each first
 # replays its seed corpus, fuzz/corpus/NAME/, so an input that once crashed

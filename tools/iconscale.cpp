@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // iconscale FRAME.png ICON.png SIZE X Y W H: a square icon of SIZE pixels,
 // the crop of W by H frame pixels at (X, Y) of a screenshot of the
 // adapter's frame (704 x 240, its pixels 2.2 times as tall as wide on the

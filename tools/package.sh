@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # tools/package.sh [OUT_DIR [DPKG-BUILDPACKAGE OPTIONS...]]: builds the
 # Debian source package and its binary packages (cga-programs,
 # cga-programs-video and their -dbgsym) with dpkg-buildpackage from debian/,

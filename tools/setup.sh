@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Shared by ./run and ./test: installs missing Debian packages, then
 # configures and builds what is out of date. Sourced, not run.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # tools/site.sh [--build-only] [--port N]: builds the web site (every
 # program in a page of its own, in WebAssembly) into build-wasm/site and
 # serves it on 127.0.0.1, printing the address (and opening it where there

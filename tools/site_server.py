@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """tools/site_server.py DIRECTORY PORT: serves the built site on 127.0.0.1.
 
 A file is sent compressed where the browser takes gzip and the site has the

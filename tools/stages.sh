@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The stages of ./test: each runs whatever came before it, and one that
 # fails does not stop the rest; at the end stage_report names every stage
 # that failed, with the names and the output of its failing tests. Sourced,

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """The end of ./test's report for one failed stage: each failing test's name
 and its whole output, so that one look at the end of a run tells what broke.
 

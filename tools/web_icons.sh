@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # tools/web_icons.sh: the site's icons (web/icons/NAME-192.png and -512.png,
 # for the web app manifest and the pages' tabs) from the programs' pictures
 # in docs/: the middle square of each 4:3 picture, scaled down. Run by hand

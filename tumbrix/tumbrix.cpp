@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // TUMBRIX: a ball sweeps to and fro along row 2 of a 40-column text screen;
 // the space bar drops it through a field of pegs, each of which knocks it one
 // column to a random side, into one of 13 coloured buckets worth 5, 10 or 25

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 'use strict';
 // The page around one program: the canvas's place, the sound, the bar's
 // controls and the keys, the screen's text for assistive technology, the

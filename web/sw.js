@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 'use strict';
 // The site's service worker: after one visit every page, script, picture
 // and program of the site is kept in the browser, so that the site works

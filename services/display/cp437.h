@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Code page 437 as Unicode: the glyphs the adapter draws for every byte,
 // control codes included.
 #pragma once

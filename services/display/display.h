@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The picture: a pure function from the adapter's state and a frame count to
 // a frame of RGB pixels, border included, and the text that the screen shows.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Where the picture goes in an output of any size (a window, a canvas, a
 // screenshot), and how it is scaled to get there.
 //

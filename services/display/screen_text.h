@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The screen's text as screen_rows reads it, kept up to date from what
 // changed: a look re-reads only the cells whose video memory was written
 // since the last look (each graphics cell matched against the character set

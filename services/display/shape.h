@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The frame at the colour monitor's 4:3 shape, for every picture of it
 // (the window, the browser, screenshots, recordings): a scan line is 2.4
 // times as tall as a pixel of the 640-wide modes is wide, so the 704 x 240

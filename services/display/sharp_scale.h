@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Sharp-bilinear scaling on the processor, for a window without a graphics
 // card's help, the browser's canvas and the screenshots as seen: the same
 // picture as the enlarge-then-reduce of picture_layout.h, computed directly

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <array>
 #include <cstdint>
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Whether the screen shows a text: what wait-text asks once a frame. It
 // looks only at what was written since its last look.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Text typed as the PC's keys, for whatever a front-end is given as text
 // rather than as key presses (the clipboard, a page's paste, an on-screen
 // keyboard): each character as the key that types it on the US keyboard.

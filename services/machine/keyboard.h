@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The PC's keyboard path: the BIOS buffer of two-byte key codes and, in front
 // of it, the keyboard's own store that holds keys while IRQ1 is masked.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The emulated PC as the programs see it: the adapter, the keyboard, the
 // speaker, the interrupt controller's mask register and the one machine clock.
 // Nothing here knows about the host; front-ends attach through `Host`.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The key codes that the PC/XT BIOS stores for the keys of its keyboard: the
 // character (0 for keys without one) and the scan code. Every source of keys
 // (the window, the terminal, key scripts) turns its keys into these.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The PC speaker as a timeline of square-wave tones in machine time.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The colour graphics adapter: 16 KiB of video memory, the 6845 CRT controller
 // and the two write-only registers at 3D8 (mode control) and 3D9 (colour select).
 #pragma once

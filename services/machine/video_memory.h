@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The adapter's 16 KiB of video memory, which remembers where it was written:
 // a count of writes and, for every block of 16 bytes, the count at its last
 // write. A reader that keeps the count of its last look learns what changed

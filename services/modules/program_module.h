@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What needs libraries of its own (the window, the terminal, the video and
 // GIF encoders, PNG) is a module beside the programs, in <the executable's
 // folder>/../lib/cga-programs/ (build/lib/ in the build tree, PREFIX/lib/

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The one way this system writes an output file (dumps, snapshots,
 // screenshots, recordings, logs, saved screen memory), so that a failure or
 // a kill never leaves half a file and no path is clobbered by surprise:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Text from outside (a script line, a file name, a key name) made safe to
 // quote in a message: control bytes shown as \x1b, invalid UTF-8 as U+FFFD,
 // so that nothing read can move the cursor, set a title or switch a

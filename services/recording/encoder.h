@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What a recording's encoder is given: the pictures in machine time, the
 // speaker's tones, and the end. The recorder has already left out pictures
 // that are the same as the one before, so every picture is a change.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The GIF and video encoders live in modules of their own (giflib; FFmpeg),
 // each opened only when its kind is asked for, so that a run that records
 // nothing never loads their libraries and starts as fast as before.

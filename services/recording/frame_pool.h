@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The frames a recording renders into, made once and used again: at most
 // `capacity` exist, however long the run. A rendered frame is 675 KiB;
 // made anew for each picture by the render threads and freed by the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The GIF encoder module (see encoder_modules.h): giflib.
 #include <gif_lib.h>
 #include <unistd.h>

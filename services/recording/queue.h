@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A queue between two threads that holds at most `capacity` items of the
 // kinds that count (pictures) and at most `others` of the rest (tones, the
 // end). The sender either waits for room or is told there is none; closing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A recording of a run: a consumer of the machine's frames and tones, like a
 // front-end that never paces. The run's thread only notes when the picture
 // can have changed and hands a copy of the adapter over; a few threads

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A few threads that render recorded frames side by side: rendering is most
 // of a recording's work, and each frame depends only on its own adapter copy,
 // so frames can be made at once and taken in order by the encoder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The video encoder module: FFmpeg's libavformat and libavcodec. Built as a
 // module of its own (see encoder_modules.h).
 //

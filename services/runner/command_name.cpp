@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Apart from the options: the front-end modules use it too, and they link
 // nothing else of the runner.
 #include <cctype>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What a run leaves behind: the screen as text, the video memory, the state
 // as JSON and the frame as PNG (the tone log and the WAV file are written
 // as the run goes: runner/tone_files.h).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A front-end shows the machine to a person (or to no one, headless): it
 // presents frames, plays the speaker's timeline, delivers keys, and keeps
 // machine time in step with the wall clock.

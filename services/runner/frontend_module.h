@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What a front-end module (the window's, the terminal's) gives the runner.
 // A module is opened with dlopen only when its front-end is chosen, so a
 // run that does not use it never loads its libraries (SDL, X11, chafa...).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The host keys: what the person at the window does to the run itself
 // (pause it, speed it, mute it, copy its text ...), as opposed to the keys
 // the program reads. One table, read by the window's key handling, its help

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The keys of a run, kept as a key script (runner/script.h) that replays it:
 // every key that entered the keyboard, after an `at` line with its machine
 // moment to the microsecond, and at the end a `stop` where the run was

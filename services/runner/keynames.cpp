@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The key names of the script.
 #include <cctype>
 #include <map>

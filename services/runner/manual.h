@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What every program's --help and manual page say beyond the options: the
 // exit statuses, the host keys, the key-script language, the settings file.
 // The tables here are the one source for both, and the manual page's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // --record in a build without recording (the web build has neither giflib
 // nor FFmpeg): the option is refused before the run, as any output that can
 // never be written.

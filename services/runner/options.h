@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The runner's options: every program takes these and no options of its own.
 #pragma once
 

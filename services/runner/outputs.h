@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Every file a run writes besides the program's own: the dumps, the tone
 // log, the WAV file, the recording. All are opened before the program
 // starts, so that one that can never be written is refused then (one line,

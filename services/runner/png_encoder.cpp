@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The PNG module (see png_module.h): libpng's simplified writer, to memory.
 #include <png.h>
 

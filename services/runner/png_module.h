@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // PNG encoding lives in a module of its own (libpng and zlib), opened the
 // first time a PNG is written: the runs that write none never load them.
 #pragma once

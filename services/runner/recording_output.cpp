@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // --record: the recording of the run, its file opened before the program
 // starts, its pace chosen with the front-end.
 #include <pthread.h>

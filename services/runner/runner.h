@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Runs one program: reads the runner's options, picks the front-end, plays
 // the key script, and writes the dumps at the end.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Key scripts: one command a line, `#` begins a comment.
 //
 //   wait S            S seconds of machine time pass

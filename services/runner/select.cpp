@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window and the terminal front-ends live in modules beside the
 // programs, in <folder of the executable>/../lib/cga-programs/ (build/lib/
 // in the build tree, PREFIX/lib/ installed), opened only when one is chosen.

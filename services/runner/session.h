@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The host of one run: plays the key script in machine time, stops the run
 // after --run-for, and hands every moment to the front-end.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The settings file: every option of the command line, a line each, named
 // as the long option without its dashes, in the TOML form
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "runner/stop_signals.h"
 
 #include "output/output_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // SIGINT, SIGTERM and SIGHUP during a run: the handlers only note the
 // signal, and the run ends at its next moment, so that a recording is
 // finished and playable, the dumps are written whole and no temporary is

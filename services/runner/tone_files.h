@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The tone log and the WAV file, written while the run goes on: each is a
 // listener of the speaker that writes every tone as it is made, so neither
 // holds more than a small buffer however long the run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Machine time against the wall clock, for the front-ends that keep pace
 // with it: from an anchor (a wall moment and the machine time then) machine
 // time runs at `speed` times the wall clock.

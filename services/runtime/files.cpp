@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // `save_memory` and `load_memory`: bytes of screen memory to and from a file
 // in the current folder, under a DOS file name matched in any case.
 //

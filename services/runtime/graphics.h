@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The pixels of the two graphics modes, read and written in the adapter's own
 // memory layout, for the graphics services (graphics_*.cpp).
 //

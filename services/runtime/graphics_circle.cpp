@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // `draw_circle`: an ellipse or an arc of one, by the midpoint method.
 //
 // The outline is 8-connected (each pixel touches the next at a side or a

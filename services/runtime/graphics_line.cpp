@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // `draw_line`: a line between two corners, or the box they span, as an
 // outline or filled. Everything is clipped to the screen.
 #include <algorithm>

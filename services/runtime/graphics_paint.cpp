@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // `paint`: fills the 4-connected area around a point up to the border
 // colour.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The canvas over video memory, the argument rules that every graphics
 // service shares, and `read_pixel`.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Keyboard input: single keys and typed lines.
 #include <algorithm>
 

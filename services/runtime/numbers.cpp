@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Numbers: the services of arithmetic and the printed and typed forms.
 #include <cmath>
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Text output: characters into video memory at the cursor, line ends,
 // scrolling inside the viewport, and reading characters back.
 #include <algorithm>

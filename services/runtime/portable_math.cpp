@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The polynomials are the minimax ones of the classic freely distributable
 // math library (their coefficients are the well-known published values);
 // the arrangement is this file's own: a two-step reduction by pi/2 for sine

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Sine, cosine and arc tangent that give the same bits on every C library.
 //
 // The C libraries differ in the last bit of these (glibc and the musl of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What a program hands to the runner: its name, its main routine and its
 // constant data list for `read_data`.
 #pragma once

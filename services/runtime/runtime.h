@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The state behind the services: what the PC's video BIOS and the language
 // run-time keep (mode, cursor, viewport, colours), the random sequence and the
 // data list, over one `Machine`. Programs reach the current runtime through

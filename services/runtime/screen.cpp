@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Screen modes, colours, the viewport and the cursor: what the PC's video
 // services and the language run-time keep.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program-facing services of the screen, keyboard, data list, text,
 // sound, memory and ports. Each one charges its machine time, checks its
 // arguments, and leaves the work to the runtime.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The run-time services that the programs call, as plain functions.
 //
 // Numbers are single-precision, as in the programs. An optional argument

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Text services over byte strings of code page 437, at most 255 characters.
 #include "runtime/runtime.h"
 #include "runtime/services.h"

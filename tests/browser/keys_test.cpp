@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The browser's keys as the PC's two-byte codes: KeyboardEvent.code for the
 // scan code, KeyboardEvent.key for the character.
 #include <gtest/gtest.h>

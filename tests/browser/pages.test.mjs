@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The site in Debian's chromium, headless: each program's page is loaded,
 // played with real key events from its key script, and its canvas compared
 // pixel for pixel with the native headless runner's frame of the same

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Sine, cosine and arc tangent of the same bits everywhere: within a couple
 // of units in the last place of the C library's over the angles the
 // services use, and the C library's values where they are exact.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The web build's tests: its headless runner under node against the native
 # one, then the site's pages in headless chromium (puppeteer-core, pinned in
 # package-lock.json, driving Debian's chromium; it downloads no browser).

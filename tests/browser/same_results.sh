@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The web build's headless runner, under node, against the native one: for
 # every run of runs.txt, the same exit status and byte-identical
 # --dump-text, --dump-memory, --dump-state and --tones (and PLONT.DAT).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // GLYPHEX through the headless runner: the banner and its colours, the menu
 // and its replies, both demonstrations and what they leave in video memory.
 #include <gtest/gtest.h>

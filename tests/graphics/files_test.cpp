@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // save_memory and load_memory: the round trip, DOS names in any case, and
 // every file or name they must refuse without touching memory or disk.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // GROMMELWICK through the headless runner: the title, and the magnified
 // message for a table of messages and magnifications, against a picture
 // built here from the character set and the program's formulas.

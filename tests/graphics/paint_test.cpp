@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The scan-line fill: what it fills, where it stops, and the screens that
 // would overflow a fill that recursed a pixel at a time.
 #include <gtest/gtest.h>

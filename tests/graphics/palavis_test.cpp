@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // PALAVIS through the headless runner: one pair's picture pixel by pixel,
 // the colours stepping pair by pair, a key ending it at check_key, and the
 // whole run of 120 pairs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // PLONT through the headless runner, in a folder of its own: the face, the
 // file it writes, and the two views loaded back from it.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The graphics services against the adapter's memory layout, the display's
 // colours, and the shapes they must draw.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Helpers of the graphics tests: a fresh machine to call services on,
 // pixels of a memory dump, a snapshot's adapter for the display, and a
 // working folder for the file services.

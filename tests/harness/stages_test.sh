@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # ./test's stages and report on a few stages of its own: one that passes, a
 # build that fails (its exit ends only its stage), one after it (not run),
 # one that goes on after the failure, a ctest run with a failing and a timed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // HUSHLOK through the headless runner: its two screens, the keys it throws
 // away, the keys the masked keyboard holds through the pause and delivers on
 // the unmasking, and the interrupt mask it leaves.

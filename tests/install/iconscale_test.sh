@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # iconscale_test.sh ICONSCALE FRAME.png: the icons are crops of the frame
 # scaled by whole pixels, the same pixels ImageMagick's box scaling gives
 # (no mean of colours anywhere), or when shrunk, pixels of the frame's own

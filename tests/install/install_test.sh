@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # install_test.sh BUILD_DIR SOURCE_DIR APP_ID_PREFIX VERSION [MODULE_FILE...]
 #
 # Installs into a temporary prefix and runs every installed program headless

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // MURVANE through the headless runner: the grid in video memory, the order and
 // pace of the filling, what the run leaves behind, and the frame it shows.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Whatever a program writes to the adapter's registers, the picture and the
 // screen text are made from the 16 KiB of memory and the font alone, with
 // nothing left over from an earlier frame.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The safe writer: what it does to each kind of path, and what survives a
 // failure, a kill or two writers at once.
 #include "output/output_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Quoting input in messages: nothing a terminal would act on gets through.
 #include "output/printable.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What a headless run shows, frame by frame, for comparing recordings with:
 // the runner's session with a front-end that keeps a hash of the picture at
 // each frame, taken where a recording takes it (the first moment of the frame).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The recorder behind a real-time front-end: an encoder that cannot keep up
 // never holds the run back; pictures are taken late, the run is told, and
 // the file is still whole and true to machine time.

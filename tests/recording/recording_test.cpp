@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // GIF recordings decoded back with giflib and held against the frames of
 // the same headless run; what a recording does with bad names, unwritable
 // places and a run that is stopped or killed.

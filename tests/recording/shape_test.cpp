@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The recorder's 4:3 picture is the window's: the same sharp scaling of the
 // same frame, pixel for pixel, at the window's own size for the shape.
 #include <gtest/gtest.h>

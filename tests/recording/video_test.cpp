@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Video recordings probed and decoded by FFmpeg's own tools and held against
 // the same headless run: frame rate, shape, length, the sound's onsets
 // against the tone log, and the lossless kind frame by frame.

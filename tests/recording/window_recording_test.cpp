@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Recording in a real window under Xvfb: the window paces the run at the
 // wall clock's speed while the recording is made beside it, and a signal
 // ends the run with the recording finished and playable.

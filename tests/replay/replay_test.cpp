@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // --record-keys and its replay: the keys of a run, each at its machine
 // moment, give back the whole run (video memory, state, tones, machine time
 // and exit status), however the run ended and wherever the keys came from.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # A headless run stopped by a signal (SIGTERM, SIGINT, SIGHUP) keeps its keys
 # whole, and they replay to the moment it was stopped: the same dumps.
 #

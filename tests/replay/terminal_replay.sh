@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Runs played in the terminal front-end inside tmux (send-keys typing at
 # uneven moments) and kept with --record-keys replay headless to the same
 # dumps, exit status and key moments; so do a run ended with Ctrl+C and one

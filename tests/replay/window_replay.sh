@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Runs played in the window by a person (xdotool typing at uneven moments,
 # a paste, a pause and a speed change in between) and kept with
 # --record-keys replay headless to the same bytes: every dump, the exit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the runner does with output it cannot write, and with command lines
 // and key scripts outside its bounds.
 #include <gtest/gtest.h>

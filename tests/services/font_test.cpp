@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The character set held to what the adapter's glyphs must be, whatever
 // drew them: box drawing that joins from cell to cell, shades and blocks by
 // their share of the cell, blanks, one glyph per character, and a few

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // tools/fontgen, the build step that compiles the character set's drawing:
 // every pixel lands in its bit, and a faulty drawing stops the build with
 // one line that names the line at fault, leaving no table behind.

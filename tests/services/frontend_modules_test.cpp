@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window, the terminal and the PNG and GIF encoders are modules found
 // beside the program, in ../lib/cga-programs/ from its folder, else in the
 // installed folder the build was configured for: a program copied elsewhere

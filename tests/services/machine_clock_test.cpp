@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The machine's clock tells its host at the moments the host asked for.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Asks for a name and a number, shows them, beeps, and waits for Q.
 #include "sample_program.h"
 

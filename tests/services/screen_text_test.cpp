@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The screen's text kept up to date from what changed must always read as
 // screen_rows reads the whole screen, whichever way memory and the registers
 // were written, and say which rows changed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The settings file's reader: what it takes, what it refuses and how it
 // says so (one line naming the file, the line and the setting), and files
 // that are no settings file at all (a FIFO, an endless device, 50 MB).

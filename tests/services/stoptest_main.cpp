@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A program that runs until it is stopped, at about ten times the wall
 // clock's pace in machine time (a real sleep between its pauses), so that a
 // test can stop it in the middle of its run with dumps, sound and a

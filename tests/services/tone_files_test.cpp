@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The tone log and the WAV file, written as the tones come: the sizes in
 // the WAV header, in its RIFF and its RF64 form (past 4 GiB, seen here with
 // a small limit put in place of the 4 GiB).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What a reader of video memory learns from its count of writes must be
 // exactly the blocks written since, whatever mix of writes came between
 // and however long ago the reader last looked: held to a plain record of

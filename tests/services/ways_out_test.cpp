@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The ways out of a run, in processes of their own: the programs' standard
 // output behind every kind of descriptor, and stop signals at every moment
 // (running, waiting for a text, waiting for a FIFO's reader).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Runs a program headlessly, in this process, from a key script, and hands
 // back everything the run left: exit status, screen text, state, video
 // memory, tones and standard streams.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The adapter's colours at each depth a terminal can show.
 #include <gtest/gtest.h>
 

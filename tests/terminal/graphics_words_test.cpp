@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Words on a graphics screen are placed where they stand on the picture.
 #include <gtest/gtest.h>
 

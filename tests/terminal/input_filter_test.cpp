@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The terminal's replies to the front-end's questions are taken out of the
 // input wherever they come; keys around them go on unchanged.
 #include <gtest/gtest.h>

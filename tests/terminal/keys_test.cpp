@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Bytes from the terminal to the PC's key codes, through libtermkey as the
 // front-end uses it.
 #include <fcntl.h>

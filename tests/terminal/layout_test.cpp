@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Where the screen goes for terminals of every size.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Machine time kept in step with the wall clock.
 #include <gtest/gtest.h>
 

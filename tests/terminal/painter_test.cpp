@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The painter writes only what changed, and nothing it writes for a cell
 // can be taken by the terminal as a control sequence.
 #include <gtest/gtest.h>

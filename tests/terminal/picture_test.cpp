@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Pictures through libchafa keep the CGA's colours exact and in place.
 #include <gtest/gtest.h>
 

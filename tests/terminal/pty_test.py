@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """The terminal front-end on a pseudo-terminal of the test's own, which
 answers the front-end's questions at start as a real terminal would (tmux
 answers them itself, so it cannot stand for a terminal that does not).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # ./run as a new user meets it: --help is the usage, and a program whose
 # build is up to date starts without a line from the build.
 set -u

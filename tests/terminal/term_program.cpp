@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A program of the terminal tests' own. Its text screen holds every kind of
 // cell the terminal must get right: control-code glyphs poked straight into
 // video memory (an ESC among them), colours, a blinking cell, the border and

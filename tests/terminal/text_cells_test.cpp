@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The text view read from video memory: glyphs, colours, blinking, the
 // border, the cursor and the doubled cells of 40-column screens.
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The terminal front-end in a real terminal: tmux runs the test program in a
 # shell; send-keys types, capture-pane -e reads back the characters and their
 # colours, and the shell shows how the terminal was left.

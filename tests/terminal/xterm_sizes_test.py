@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Pictures in xterm as a VT340 (sixel graphics) under an Xvfb of the test's
 own, at the sizes people use: a picture must never scroll the screen, must
 lie inside the window with its top and bottom border, and its 640 x 200 (or

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The terminal front-end in xterm as a VT340, under an Xvfb of its own: the
 # terminal's device attributes say sixel, so a graphics screen is drawn as a
 # sixel picture of the window's shape: its 640x200 area 4:3, so the picture

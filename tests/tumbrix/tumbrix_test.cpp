@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // TUMBRIX through the headless runner: the screens against the field's map,
 // landings in every kind of bucket, the prompts, the repairs and the pace.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What blinks, checked against the display itself: where `what_blinks`
 // says nothing does, every phase gives the same frame; where it names the
 // cursor or text, the frames of its phases differ; and the frames kept per

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window's keys and controls on a virtual desktop: other keyboard
 // layouts (German, French) typed with xdotool; the host keys (pause, speed,
 // mute, copy) read back through the screen's text on the clipboard (xclip)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A desktop for the window tests: Xvfb on a free display, programs started
 // on it and waited for, xdotool and ImageMagick's `import`, PNG pictures.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window front-end on a real (virtual) desktop: WINTEST runs in a window
 // under Xvfb, xdotool types into it, ImageMagick's `import` takes pictures
 // of the window while its screen is still, and those are compared, scaled,

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Front-ends are peers: what two of them, or the runner, share lives below
 # them (display/, runner/), so no front-end's folder is included from outside
 # it. A front-end's folder is one that makes a Frontend; the others under

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The desktop's keys as the PC's two-byte codes (facts sheet §7).
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Where the picture goes in the window and how it is enlarged.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The overlay's text and the host controls' steps, without a window.
 #include <gtest/gtest.h>
 

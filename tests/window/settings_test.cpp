@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The settings file (CLI11's config files) and the screenshot's shapes: what
 // the runner reads and writes for the window, tested without one.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Sharp-bilinear scaling on the processor: the picture the window tests
 // expect of any renderer, and only the changed part redone.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The speaker's sound through SDL audio, written by SDL's disk driver and
 // read back sample by sample: every tone as long as the machine made it, and
 // a tone after a silence (the device paused meanwhile) where it belongs.

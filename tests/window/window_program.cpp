@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // WINTEST, the window tests' own program. Its parts, chosen by the
 // environment variable CGA_WINTEST_PART:
 //

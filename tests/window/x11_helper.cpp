@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the window tests need of X11 beyond xdotool, with no window manager
 // running:
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The speaker through SDL audio: the machine's tones played in step with the
 // wall clock, a fixed short time behind it, each at exactly its own length.
 //

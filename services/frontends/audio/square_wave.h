@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The PC speaker's sound: the timeline of square-wave tones as samples.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The browser front-end: the machine's frames on the page's canvas, its
 // speaker through Web Audio, the browser's keyboard as the PC's, and machine
 // time kept in step with the wall clock by sleeping at frame boundaries.

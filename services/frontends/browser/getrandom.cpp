@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // getrandom for the web build, for the safe writer's temporary names:
 // emscripten 3.1.6's C library declares it but has none. getentropy (the
 // browser's or node's crypto source) gives the same bytes, 256 at a time.

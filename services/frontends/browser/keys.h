@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The browser's keyboard as the PC's: a KeyboardEvent's `code` (the key's
 // place) gives the scan code, its `key` (what the user's layout types) the
 // character in code page 437, so every layout types its own characters;

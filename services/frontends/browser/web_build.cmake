@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The web build's set-up, included by the top CMakeLists under emscripten
 # (emcmake cmake -S . -B build-wasm). What the native build finds as Debian
 # packages is made here by hand: the two header-only libraries from the

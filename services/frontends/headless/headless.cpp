@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The headless front-end: no picture, no sound, no keys of its own, and no
 // sleeping. Machine time runs as fast as the processor allows; the key
 // script and the dumps are everything. Stop signals are the runner's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the terminal shows, cell by cell: one glyph and two 24-bit colours
 // per terminal column and row. Text screens, pictures in symbols and the
 // front-end's own message line all become a Grid, so one painter diffs and

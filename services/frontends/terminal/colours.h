@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The colours a terminal can show: the adapter's 16 colours (and the
 // blends a picture in symbols makes of them) in 24-bit colour where the
 // terminal has it, else as the nearest of the xterm 256-colour cube and

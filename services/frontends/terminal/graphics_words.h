@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The words on a graphics screen: cells that the display's glyph matching
 // reads as characters (a prompt, a number) are printed in the terminal as
 // real characters in their colours, where the picture of the rest is drawn

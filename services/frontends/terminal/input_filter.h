@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Sorts the bytes from the terminal before libtermkey sees them: the
 // terminal's answers to the front-end's own questions (device attributes,
 // the kitty graphics reply, the cell size) are taken out wherever they come,

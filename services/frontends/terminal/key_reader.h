@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reads keys from the terminal without ever blocking, through libtermkey.
 // The bytes pass the input filter first, which tells a lone Esc from the
 // start of a key's escape sequence by waiting a short time for the rest,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The terminal's keys as the PC's: characters to code page 437 with their
 // key's scan code, function and cursor keys to the two-byte codes (character
 // 0, then the code), Ctrl and Alt combinations as the PC/XT BIOS gives them.

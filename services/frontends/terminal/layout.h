@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Where the screen goes in the terminal. A text screen is text wherever the
 // terminal has its columns and all its rows but one, with the border as a
 // one-cell frame only where there is room for it; below that, one line says

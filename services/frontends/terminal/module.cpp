@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The terminal front-end as a module that the runner opens when it is chosen.
 #include "runner/frontend_module.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Keeps machine time in step with the wall clock times the speed.
 #pragma once
 

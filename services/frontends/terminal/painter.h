@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Turns grids of cells into terminal output, writing only the cells that
 // changed since the last paint. Every glyph is written as its character:
 // the only control sequences in the output are the painter's own.

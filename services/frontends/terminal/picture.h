@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Screens that are not plain text (the graphics modes, a CRTC reprogrammed
 // to other geometries, a screen too big for the terminal) as pictures of the
 // rendered frame, through libchafa.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Signals while the terminal is ours. This is the front-end's only
 // process-wide state: a handler can reach nothing else.
 //

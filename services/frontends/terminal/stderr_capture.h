@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // While the screen is drawn on the terminal, anything written to stderr
 // (a failing service's report, a screenshot's name) would land in the middle
 // of the picture and be wiped by the next redraw. When stderr is that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "frontends/terminal/terminal_frontend.h"
 
 #include <poll.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The terminal front-end: the machine shown in a text terminal, for people
 // who work over SSH or simply in a terminal.
 #pragma once

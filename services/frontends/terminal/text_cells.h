@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A text screen of the standard geometry as terminal cells: the adapter's
 // characters and attributes read straight from video memory, one terminal
 // column a cell in both widths, so that text copied from the terminal is the

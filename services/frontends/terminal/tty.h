@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The terminal taken over for the run and given back afterwards.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What on the screen changes with the blink phase alone, so that a frame is
 // made at a phase change only where it can differ: the cursor blinks every
 // kCursorBlinkFrames frames, blinking text every kBlinkFrames.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Whether the desktop may have sent events, told without reading them: on
 // X11 a look at Xlib's queue and at the connection. Reading SDL's events
 // costs several system calls even when there are none, and a program at a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Whether the desktop draws OpenGL with a graphics card, told without
 // opening OpenGL: opening it on a software rasteriser (Mesa's llvmpipe) only
 // to learn that costs about 100 ms and leaves a thread for every core.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The state that the host keys change while a program runs: paused or not,
 // the speed step, fast-forward, mute; and the message each change shows.
 // The front-end asks it what speed and sound are in force.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the desktop's keyboard layout makes of right Alt: AltGr (German,
 // French and most layouts beyond the US one) or Alt. SDL reports both as
 // right Alt on X11, so the X server's own keymap is asked.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The desktop's keyboard as the PC's: SDL's key presses and text input
 // turned into the two-byte codes that the BIOS stores (facts sheet §7).
 //

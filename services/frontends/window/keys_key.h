@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window's key for recording keys: the keys of the run, into the
 // screenshots' folder as NAME-001.keys, a key script that replays the run
 // from its start to the moment the recording was stopped. The window hears

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window's size: its first size and its fit on the desktop. Where the
 // picture goes inside it is display/picture_layout.h, shared with the
 // browser and the screenshots.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the window shows over the picture, never in the machine's frame:
 // short messages ("Paused", "Speed 4×") for about two seconds, the list of
 // the host keys, and a mark while something records. Drawn with the

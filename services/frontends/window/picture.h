@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window and what it shows: the frame, sharp at every size, in the
 // monitor's shape, black around it (the scaling is described in layout.h).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window's recording key: a recording started and stopped by the person
 // at the window, into the screenshots' folder, as a video with the sound.
 // It is taken at the same moments as --record's (the window's on_time) and

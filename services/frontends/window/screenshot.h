@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // F12's screenshots: the picture as the window shows it, at the monitor's
 // 4:3 shape, into --out when given, else into the user's pictures folder.
 #pragma once

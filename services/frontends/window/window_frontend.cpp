@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window front-end: the machine's frames in a window, its speaker through
 // SDL audio, the desktop's keyboard as the PC's, and machine time kept in
 // step with the wall clock by sleeping while it is ahead.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Whether a window manager looks after the window: full screen is its to
 // give, and without one (a bare X server) SDL's request goes unanswered.
 #pragma once
