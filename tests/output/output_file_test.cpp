@@ -267,7 +267,9 @@ TEST(OutputFile, TheNextSaveInAFolderRemovesOnlyTheTemporariesOfDeadWriters) {
   write_file(folder + "/out", "saved");
   ::close(lock);
   for (const auto& c : cases) EXPECT_EQ(fs::exists(folder + "/" + c.name), c.stays) << c.why;
-  if (root) EXPECT_TRUE(fs::exists(folder + "/" + foreign));
+  if (root) {
+    EXPECT_TRUE(fs::exists(folder + "/" + foreign));
+  }
   EXPECT_EQ(test::read_file(folder + "/out"), "saved");
 }
 

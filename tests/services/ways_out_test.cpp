@@ -37,10 +37,10 @@ std::string stoptest() { return binary_dir() + "/tests/stoptest"; }
 
 struct Spawn {
   std::vector<std::string> argv;
-  std::vector<std::string> env;  // NAME=VALUE added
-  int out = -1;                  // standard output: this descriptor, or -2 closed, or a file
-  std::string err_file;          // standard error to this file
-  std::vector<int> ignored;      // signals ignored from the start
+  std::vector<std::string> env = {};  // NAME=VALUE added
+  int out = -1;                       // standard output: this descriptor, or -2 closed, or a file
+  std::string err_file = {};          // standard error to this file
+  std::vector<int> ignored = {};      // signals ignored from the start
 };
 
 pid_t spawn(const Spawn& s) {
@@ -136,7 +136,9 @@ TEST(StandardOutput, AFileBehindItIsAddedToWhereTheShellLeftIt) {
     std::ofstream(log) << "HELLO\n";
     const int fd = ::open(log.c_str(), O_WRONLY | c.flags);
     ASSERT_GE(fd, 0);
-    if (c.flags == O_TRUNC) ASSERT_EQ(::write(fd, "HELLO\n", 6), 6);  // echo's line, through the same descriptor
+    if (c.flags == O_TRUNC) {
+      ASSERT_EQ(::write(fd, "HELLO\n", 6), 6);  // echo's line, through the same descriptor
+    }
     Spawn s{{program_path("glyphex"), "--frontend", "headless", "--run-for", "1"}};
     s.argv.insert(s.argv.end(), c.dumps.begin(), c.dumps.end());
     s.out = fd;

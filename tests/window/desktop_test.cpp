@@ -337,7 +337,7 @@ TEST_F(WindowDesktop, ClosingTheWindowEndsTheRun) {
 }
 
 TEST_F(WindowDesktop, OutputThatCanNeverBeWrittenIsRefusedBeforeTheWindowOpens) {
-  for (const std::string& option : {"--record", "--screenshot", "--dump-state"}) {
+  for (const std::string option : {"--record", "--screenshot", "--dump-state"}) {
     SCOPED_TRACE(option);
     const std::string path = folder_ + "/missing/out" + (option == "--record" ? ".mp4" : "");
     const auto window = start({"--mute", option, path});
