@@ -199,7 +199,7 @@ endforeach()
 # notes for those who work on the source (the build, tests and measurements
 # they name are not installed), nor the README, which is about the source.
 install(FILES ${PROJECT_SOURCE_DIR}/debian/copyright DESTINATION ${cga_doc_dir})
-set(cga_source_docs browser.md performance.md reliability.md services.md)
+set(cga_source_docs browser.md performance.md reliability.md services.md testing.md)
 file(GLOB cga_docs RELATIVE ${PROJECT_SOURCE_DIR}/docs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
 set(cga_installed_docs)
 foreach(doc ${cga_docs})

@@ -46,7 +46,7 @@ declare -A category=([tumbrix]="Game;ArcadeGame;" [glyphex]="Education;ComputerS
                      [grommelwick]="Education;ComputerScience;" [murvane]="Education;ComputerScience;"
                      [palavis]="Education;ComputerScience;")
 # The documents of docs/ that are about the source, not installed.
-source_docs=(browser.md performance.md reliability.md services.md)
+source_docs=(browser.md performance.md reliability.md services.md testing.md)
 # Each program's key script (among the installed documents) and run time.
 declare -A keys=([tumbrix]=tumbrix-play.keys [glyphex]=glyphex.keys [hushlok]=hushlok.keys
                  [plont]=plont.keys [grommelwick]=grommelwick.keys)
