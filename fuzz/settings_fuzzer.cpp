@@ -14,15 +14,20 @@
 
 namespace {
 
-// A value as a basic string that the reader takes back unchanged.
+// A value as a basic string that the reader takes back unchanged: the
+// control characters escaped, C0, DEL and C1 (U+0080 to U+009F, which an
+// escape can give but a line may not hold raw).
 std::string quoted(const std::string& value) {
   std::string out = "\"";
-  for (const char c : value) {
+  for (size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i];
     const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
+    const auto next = i + 1 < value.size() ? static_cast<unsigned char>(value[i + 1]) : 0;
+    if (byte < 0x20 || byte == 0x7F || (byte == 0xC2 && next >= 0x80 && next <= 0x9F)) {
       char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04X", byte);
+      std::snprintf(escape, sizeof escape, "\\u%04X", byte == 0xC2 ? next : byte);
       out += escape;
+      if (byte == 0xC2) ++i;
       continue;
     }
     if (c == '"' || c == '\\') out += '\\';
