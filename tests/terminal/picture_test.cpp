@@ -6,6 +6,7 @@
 
 #include <zlib.h>
 
+#include <cstdio>
 #include <map>
 
 #include "frontends/terminal/layout.h"
@@ -57,6 +58,36 @@ TEST(TerminalPicture, SixelAndKittyImagesAreTheirSequences) {
   Picture kitty(GraphicsMode::kitty);
   const std::string k = kitty.image(frame, 82, 27, 10, 20);
   EXPECT_NE(k.find("\x1b_G"), std::string::npos) << "a kitty image is an APC graphics command";
+}
+
+TEST(TerminalPicture, ASixelImageSaysItsSizeWithinTheCellsItIsGiven) {
+  // The raster attributes ("Pan;Pad;Ph;Pv after the q) give the image's
+  // size in pixels, of square pixels: within the cells it is drawn in (the
+  // layout keeps those off the terminal's last row), filling them to within
+  // a cell one way or the other.
+  const Frame frame = split_frame(kPalette[4], kPalette[1]);
+  struct Case {
+    int columns, rows, cell_width, cell_height;
+  };
+  for (const Case& c : {Case{80, 24, 6, 13}, Case{80, 25, 6, 13}, Case{100, 36, 6, 13}, Case{132, 43, 6, 13},
+                        Case{200, 60, 6, 13}, Case{82, 27, 10, 20}}) {
+    SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
+    Picture sixel(GraphicsMode::sixel);
+    const std::string s = sixel.image(frame, c.columns, c.rows, c.cell_width, c.cell_height);
+    const size_t start = s.find("\x1bP");
+    ASSERT_NE(start, std::string::npos);
+    const size_t q = s.find('q', start);
+    ASSERT_NE(q, std::string::npos);
+    ASSERT_EQ(s[q + 1], '"') << "no raster attributes";
+    int pan = 0, pad = 0, width = 0, height = 0;
+    ASSERT_EQ(std::sscanf(s.c_str() + q + 2, "%d;%d;%d;%d", &pan, &pad, &width, &height), 4);
+    EXPECT_EQ(pan, 1);
+    EXPECT_EQ(pad, 1);  // square pixels: the shape is in the pixels themselves
+    EXPECT_LE(width, c.columns * c.cell_width);
+    EXPECT_LE(height, c.rows * c.cell_height);
+    EXPECT_TRUE(width > (c.columns - 1) * c.cell_width || height > (c.rows - 1) * c.cell_height)
+        << width << "x" << height << " fills neither way";
+  }
 }
 
 TEST(TerminalPicture, AnImageIsPaddedToTheWindowsShapeOnAnyCanvas) {
