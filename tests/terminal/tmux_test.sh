@@ -252,6 +252,21 @@ run_at 80x24 grommelwick "Enter Message ?"
 tm send-keys -t t -l "Hi"
 tm send-keys -t t Enter
 wait_for "Magnification ?"
+# A paste through tmux arrives whole (the PC's buffer holds 15 keys), as a
+# bracketed paste (-p) and as a burst of keys, at the commonest sizes.
+message="Hello from the terminal's paste!!"
+for size in 80x24 80x25; do
+  for how in -p ""; do
+    run_at "$size" grommelwick "Enter Message ?"
+    tm set-buffer -b msg -- "$message"
+    tm paste-buffer $how -b msg -t t
+    tm send-keys -t t Enter
+    wait_for "Magnification ?" || continue
+    tm send-keys -t t -l "1"
+    tm send-keys -t t Enter
+    wait_for "$message" || fail "a paste ($size, ${how:-a burst}) did not arrive whole"
+  done
+done
 run_at 80x24 palavis "Back =  0"
 wait_for "Fore =  2"
 wait_for "Press any key to quit!"
