@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 
+#include "display/cp437.h"
 #include "output/printable.h"
 
 namespace cga {
@@ -87,7 +88,7 @@ class LineReader {
           const unsigned long code = std::stoul(hex, nullptr, 16);
           if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) || code == 0)
             refuse(setting + ": \\" + std::string(1, e) + hex + " is no character");
-          append_utf8(out, static_cast<uint32_t>(code));
+          append_utf8(out, static_cast<char32_t>(code));
           break;
         }
         default:
@@ -96,23 +97,7 @@ class LineReader {
     }
   }
 
-  static void append_utf8(std::string& out, uint32_t code) {
-    if (code < 0x80) {
-      out += static_cast<char>(code);
-    } else if (code < 0x800) {
-      out += static_cast<char>(0xC0 | (code >> 6));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-      out += static_cast<char>(0xE0 | (code >> 12));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (code >> 18));
-      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-  }
+
 
   std::string_view line_;
   const std::string& where_;
