@@ -553,14 +553,16 @@ TEST_F(Controls, TheOverlayFitsASmallWindow) {
     shot = window_picture(id);
     return shot && shot->width == 352 && shot->height == 288;
   };
-  // The key screen: "Keys:" at the top left, black everywhere else.
-  ASSERT_TRUE(wait_until([&] { return picture() && black_right_edge(*shot, 8, 0, 288) && shot->at(4, 4) == 0; }, 20, 0.2));
   // Non-black pixels of the picture (the overlay's white ink, and "Keys:").
   auto lit = [&] {
     int n = 0;
     for (uint32_t p : shot->pixels) n += p != 0;
     return n;
   };
+  // The key screen: "Keys:" at the top left, black everywhere else (the
+  // window is black before the program has printed it).
+  ASSERT_TRUE(wait_until(
+      [&] { return picture() && black_right_edge(*shot, 8, 0, 288) && shot->at(4, 4) == 0 && lit() > 0; }, 20, 0.2));
   const int plain = lit();
   xdotool("key ctrl+shift+h");
   ASSERT_TRUE(wait_until([&] { return picture() && lit() > plain + 1000; }, 5)) << "the help shows";

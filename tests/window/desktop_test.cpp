@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -317,7 +318,17 @@ TEST_F(WindowDesktop, SignalsEndTheRunAtOnceAndCleanly) {
   for (const int signal_number : {SIGTERM, SIGINT}) {
     const std::string state = folder_ + "/state-" + std::to_string(signal_number) + ".json";
     const auto window = start({"--mute", "--dump-state", state});
-    ASSERT_FALSE(find_window().empty()) << errors();
+    const std::string id = find_window();
+    ASSERT_FALSE(id.empty()) << errors();
+    // The window is open before the program starts (a signal then writes
+    // nothing); its first text shows that the program runs.
+    ASSERT_TRUE(wait_until(
+        [&] {
+          const auto shot = screenshot(id);
+          return shot && std::any_of(shot->pixels.begin(), shot->pixels.end(), [](uint32_t p) { return p != 0; });
+        },
+        kPatience, 0.1))
+        << errors();
     kill(window->pid(), signal_number);
     ASSERT_EQ(window->wait(5), 128 + signal_number) << errors();
     const auto json = nlohmann::json::parse(test::read_file(state), nullptr, false);
