@@ -12,7 +12,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 out="${1:-$cga_root/build-package}"
 shift || true
-cga_require dpkg-dev debhelper
+cga_require build-essential dpkg-dev debhelper
 version="$(dpkg-parsechangelog -l "$cga_root/debian/changelog" -S Version)"
 src="$out/cga-programs-$version"
 mkdir -p "$out"

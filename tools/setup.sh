@@ -19,7 +19,7 @@ CGA_TEST_PACKAGES+=(valgrind)
 CGA_TEST_PACKAGES+=(clang libclang-rt-14-dev libfuzzer-14-dev)
 # And to build the Debian packages (debhelper) and check them and the
 # install with Debian's own tools.
-CGA_TEST_PACKAGES+=(dpkg-dev debhelper file lintian desktop-file-utils appstream man-db)
+CGA_TEST_PACKAGES+=(build-essential dpkg-dev debhelper file lintian desktop-file-utils appstream man-db)
 # And the web build (emscripten, which runs on the image's own node) and its
 # pages in chromium.
 CGA_TEST_PACKAGES+=(emscripten chromium)

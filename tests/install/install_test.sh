@@ -202,7 +202,7 @@ for n in 1 2; do
     "$source/tools/package.sh" "$scratch/deb$n/out" -Pnocheck > "$scratch/deb$n.log" 2>&1 &
 done
 for n in 1 2; do
-  wait -n || { tail -40 "$scratch"/deb*.log; fail "tools/package.sh failed"; exit 1; }
+  wait -n || { tail -n 40 "$scratch"/deb*.log; fail "tools/package.sh failed"; exit 1; }
 done
 out="$scratch/deb1/out"
 changelog_version="$(dpkg-parsechangelog -l "$source/debian/changelog" -S Version)"
