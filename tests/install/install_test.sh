@@ -340,8 +340,17 @@ in_system() {
     exec chroot "$root" /usr/bin/env -i PATH=/usr/bin:/bin:/usr/games HOME=/tmp LANG=C.UTF-8 "$@"
   ' sh "$root" "$lower" "$source/debian/tests" "$@"
 }
+# The namespace's mounts are made private from its root down, which needs
+# the root to be a mount point: a container's is; a chroot's is only if its
+# folder was bound onto itself before entering it (docs/testing.md).
+skip=""
 if [ "$(id -u)" -ne 0 ] || ! command -v unshare >/dev/null; then
-  echo "SKIP: the checks in a system with the packages need root"
+  skip="the checks in a system with the packages need root"
+elif ! mountpoint -q /; then
+  skip="the checks in a system with the packages need / to be a mount point (a chroot whose folder was not bound onto itself)"
+fi
+if [ -n "$skip" ]; then
+  echo "SKIP: $skip"
   [ "$failures" -eq 0 ] || { echo "$failures failures" >&2; exit 1; }
   exit 77
 fi
