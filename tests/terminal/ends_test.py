@@ -204,9 +204,10 @@ WAIT_TEXT_LINE = b"the key script's wait-text was not met before the end"
 
 
 # --- key scripts, --run-for and wait-text in the terminal. Each case: its
-# script, its options, what the test types once the screen shows `shows`
-# (None: nothing), the status, whether the wait-text line is said, and the
-# machine time the state dump must hold (a range; None: any).
+# script and options; the text the screen must show, and what the test then
+# types (None: nothing); the status; whether the wait-text line is said;
+# whether the state dump says the program ended itself; and the machine time
+# it must hold (a range; None: any). Every dump is asked for, every time.
 SCRIPT_CASES = [
     # name, script, options, shows, then typed, status, the line said, ended, machine time
     ("a script types, the screen shows it",

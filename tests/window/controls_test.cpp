@@ -320,7 +320,8 @@ TEST_F(Controls, RussianLayoutTypesLettersByTheKeysPlace) {
 void type_on_layout(Controls& t, const std::string& layout, const std::vector<LayoutKey>& keys,
                     const std::string& copy_key) {
   ASSERT_EQ(shell("setxkbmap -rules evdev -model pc105 -layout " + layout).status, 0);
-  ASSERT_NE(shell("xkbcomp -xkb $DISPLAY - 2>/dev/null | grep xkb_symbols").output.find("+" + layout), std::string::npos);
+  ASSERT_NE(shell("xkbcomp -xkb $DISPLAY - 2>/dev/null | grep xkb_symbols").output.find("+" + layout),
+            std::string::npos);
   const std::string end = t.folder_ + "/end.txt";
   const auto window = t.start({"--mute", "--dump-text", end}, "keys");
   const std::string id = t.find_window();

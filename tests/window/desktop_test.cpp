@@ -318,9 +318,9 @@ TEST_F(WindowDesktop, MuteOpensNoSoundAndAMissingDeviceIsOneLine) {
 }
 
 // Every dump the runner writes, into the test's folder: the options that ask
-// for them (the sound muted), and what is wrong with them once the run has ended from outside
-// ("" if nothing): each whole, the state's saying the program did not end,
-// the keys' ending in `stop`.
+// for them (the sound muted), and what is wrong with them once the run has
+// ended from outside ("" if nothing): each whole, the state saying that the
+// program did not end, the keys ending in `stop`.
 std::vector<std::string> every_dump(const std::string& folder) {
   return {"--mute", "--dump-text", folder + "/end.txt",    "--dump-memory", folder + "/end.bin", "--dump-state",
           folder + "/end.json", "--screenshot", folder + "/end.png", "--tones",       folder + "/end.tones",
@@ -406,16 +406,19 @@ TEST_F(WindowDesktop, KeyScriptsRunForAndWaitTextEndTheRun) {
     double from, to;      // the machine time the state dump holds (to 0: any)
   };
   const std::string not_met = "wait-text \"NEVER SHOWN\"\n";
+  const std::string goes_on =
+      "wait-text \"Keys:\"\ntype \"a\"\nwait-text \"1E61\"\ntype \"b\"\nwait-text \"3062\"\nkey ESC\n";
+  const std::vector<std::string> none;
   const Case cases[] = {
-      {"a script types, the window shows it", typed_script, {}, true, 0, false, true, "1E61 3062", 0, 0},
-      {"a wait-text met goes on", "wait-text \"Keys:\"\ntype \"a\"\nwait-text \"1E61\"\ntype \"b\"\nwait-text \"3062\"\nkey ESC\n",
-       {}, false, 0, false, true, "1E61 3062", 0, 0},
-      {"--run-for ends with 3", typed_script, {"--run-for", "2"}, false, 3, false, false, "1E61 3062", 2.0, 2.0 + 2 * kFrame},
-      {"stop ends with 3", typed_script + "wait 0.5\nstop\n", {}, false, 3, false, false, "1E61 3062", 0.5, 3.0},
-      {"a wait-text never met at --run-for ends with 4", not_met, {"--run-for", "1.5"}, false, 4, true, false, "", 1.5,
-       1.5 + 2 * kFrame},
-      {"a wait-text never met at the program's end ends with 4", "wait-text \"Keys:\"\nkey ESC\n" + not_met, {}, false, 4,
-       true, true, "", 0, 0},
+      {"a script types, the window shows it", typed_script, none, true, 0, false, true, "1E61 3062", 0, 0},
+      {"a wait-text met goes on", goes_on, none, false, 0, false, true, "1E61 3062", 0, 0},
+      {"--run-for ends with 3", typed_script, {"--run-for", "2"}, false, 3, false, false, "1E61 3062", 2.0,
+       2.0 + 2 * kFrame},
+      {"stop ends with 3", typed_script + "wait 0.5\nstop\n", none, false, 3, false, false, "1E61 3062", 0.5, 3.0},
+      {"a wait-text never met at --run-for ends with 4", not_met, {"--run-for", "1.5"}, false, 4, true, false, "",
+       1.5, 1.5 + 2 * kFrame},
+      {"a wait-text never met at the program's end ends with 4", "wait-text \"Keys:\"\nkey ESC\n" + not_met, none,
+       false, 4, true, true, "", 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
