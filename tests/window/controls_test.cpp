@@ -88,9 +88,10 @@ class Controls : public ::testing::Test {
     ASSERT_EQ(r.status, 0) << "xdotool " << arguments << ": " << r.output;
   }
 
-  // The screen's text as the window copies it (Ctrl+Shift+C).
-  std::string copied() {
-    shell("xdotool key ctrl+shift+c");
+  // The screen's text as the window copies it (Ctrl+Shift+C, or `key`:
+  // the same on the layout's own key for C).
+  std::string copied(const std::string& key = "ctrl+shift+c") {
+    shell("xdotool key " + key);
     pause_for(0.15);
     const std::string path = folder_ + "/clipboard.txt";
     shell("timeout 5 xclip -o -selection clipboard > " + path + " 2>/dev/null");
@@ -204,7 +205,8 @@ struct LayoutKey {
   const char* shown;  // "" for nothing
 };
 
-void type_on_layout(Controls& t, const std::string& layout, const std::vector<LayoutKey>& keys);
+void type_on_layout(Controls& t, const std::string& layout, const std::vector<LayoutKey>& keys,
+                    const std::string& copy_key = "ctrl+shift+c");
 
 const std::vector<LayoutKey> kGerman = {
     {"ISO_Level3_Shift+q", "1040"},    // AltGr+Q: @
@@ -246,43 +248,85 @@ const std::vector<LayoutKey> kFrench = {
     {"ctrl+m", "320D"},
 };
 
+// A layout that types no ASCII letters (Cyrillic): the PC has none of its
+// letters, so they type nothing; Ctrl and Alt with them are by the key's
+// place, and so are the host keys (the copy below is Ctrl+Shift+С, on the
+// key where the US C is). Digits and punctuation are what the layout types,
+// with their key's scan code.
+const std::vector<LayoutKey> kRussian = {
+    {"Cyrillic_shorti", ""},           // й, where the US Q is: not in code page 437
+    {"Cyrillic_io", ""},               // ё, where the US ` is
+    {"ctrl+Cyrillic_shorti", "1011"},  // Ctrl+Q by the key's place
+    {"alt+Cyrillic_shorti", "1000"},   // Alt+Q
+    {"ctrl+Cyrillic_es", "2E03"},      // Ctrl+C
+    {"alt+Cyrillic_ef", "1E00"},       // Alt+A
+    {"ctrl+Cyrillic_softsign", "320D"},  // Ctrl+M
+    {"ctrl+Cyrillic_be", ""},          // б, where the US comma is: no letter, so no Ctrl
+    {"1", "0231"},
+    {"shift+2", "0322"},               // " on the 2 key
+    {"period", "352E"},                // . where the US / is
+    {"comma", "352C"},                 // , shifted on the same key
+    {"alt+1", "7800"},                 // Alt+1 by the key's place
+    {"F1", "3B00"},
+};
+
 // The host keys named by a letter follow the letter the layout types: on
 // AZERTY, Ctrl+Shift+M is on the key where the US ; is, and Ctrl+Shift+,
-// (where the US M is) does nothing at all. Seen by the overlay's message.
+// (where the US M is) does nothing at all. On a Cyrillic layout, which types
+// no Latin letter, they are by the key's place: Ctrl+Shift+Ь where the US M
+// is mutes, and Ctrl+Shift+Б (where the US comma is) does nothing. Seen by
+// the overlay's message.
 TEST_F(Controls, HostKeysFollowTheLayoutsLetters) {
-  ASSERT_EQ(shell("setxkbmap -rules evdev -model pc105 -layout fr").status, 0);
-  const Image frame = key_screen();
-  const auto window = start({"--scale", "1"}, "keys", {"SDL_AUDIODRIVER=dummy"});
-  const std::string id = find_window();
-  ASSERT_FALSE(id.empty()) << errors();
-  Comparison last;
-  auto window_shows = [&] {
-    const auto shot = window_picture(id);
-    if (!shot || shot->width != 704) return false;
-    last = test::desktop::compare_window(*shot, frame);
-    return last.same();
+  struct Case {
+    const char* layout;
+    const char* nothing;  // a key that does nothing
+    const char* mute;
   };
-  ASSERT_TRUE(wait_until(window_shows, 20, 0.2)) << last.describe();
-  xdotool("key ctrl+shift+comma");
-  // No message, and no key for the program: the frame alone, a second on.
-  const auto until = Clock::now() + std::chrono::milliseconds(1200);
-  while (Clock::now() < until) ASSERT_TRUE(window_shows()) << "Ctrl+Shift+, did something: " << last.describe();
-  xdotool("key ctrl+shift+m");
-  EXPECT_TRUE(wait_until([&] { return !window_shows(); }, 5)) << "Ctrl+Shift+M says Muted";
-  finish(*window, id);
+  const Case cases[] = {
+      {"fr", "ctrl+shift+comma", "ctrl+shift+m"},
+      {"ru", "ctrl+shift+Cyrillic_be", "ctrl+shift+Cyrillic_softsign"},
+  };
+  const Image frame = key_screen();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layout);
+    ASSERT_EQ(shell(std::string("setxkbmap -rules evdev -model pc105 -layout ") + c.layout).status, 0);
+    const auto window = start({"--scale", "1"}, "keys", {"SDL_AUDIODRIVER=dummy"});
+    const std::string id = find_window();
+    ASSERT_FALSE(id.empty()) << errors();
+    Comparison last;
+    auto window_shows = [&] {
+      const auto shot = window_picture(id);
+      if (!shot || shot->width != 704) return false;
+      last = test::desktop::compare_window(*shot, frame);
+      return last.same();
+    };
+    ASSERT_TRUE(wait_until(window_shows, kPatience, 0.2)) << last.describe();
+    xdotool(std::string("key ") + c.nothing);
+    // No message, and no key for the program: the frame alone, a second on.
+    const auto until = Clock::now() + std::chrono::milliseconds(1200);
+    while (Clock::now() < until) ASSERT_TRUE(window_shows()) << c.nothing << " did something: " << last.describe();
+    xdotool(std::string("key ") + c.mute);
+    EXPECT_TRUE(wait_until([&] { return !window_shows(); }, 5)) << c.mute << " says Muted";
+    finish(*window, id);
+  }
 }
 
 TEST_F(Controls, GermanLayoutTypesEveryCharacter) { type_on_layout(*this, "de", kGerman); }
 TEST_F(Controls, FrenchLayoutTypesEveryCharacter) { type_on_layout(*this, "fr", kFrench); }
+TEST_F(Controls, RussianLayoutTypesLettersByTheKeysPlace) {
+  type_on_layout(*this, "ru", kRussian, "ctrl+shift+Cyrillic_es");
+}
 
-void type_on_layout(Controls& t, const std::string& layout, const std::vector<LayoutKey>& keys) {
+void type_on_layout(Controls& t, const std::string& layout, const std::vector<LayoutKey>& keys,
+                    const std::string& copy_key) {
   ASSERT_EQ(shell("setxkbmap -rules evdev -model pc105 -layout " + layout).status, 0);
-  ASSERT_NE(shell("xkbcomp -xkb $DISPLAY - 2>/dev/null | grep xkb_symbols").output.find("+" + layout), std::string::npos);
+  ASSERT_NE(shell("xkbcomp -xkb $DISPLAY - 2>/dev/null | grep xkb_symbols").output.find("+" + layout),
+            std::string::npos);
   const std::string end = t.folder_ + "/end.txt";
   const auto window = t.start({"--mute", "--dump-text", end}, "keys");
   const std::string id = t.find_window();
   ASSERT_FALSE(id.empty()) << t.errors();
-  ASSERT_TRUE(wait_until([&] { return t.copied().rfind("Keys:", 0) == 0; }, kPatience));
+  ASSERT_TRUE(wait_until([&] { return t.copied(copy_key).rfind("Keys:", 0) == 0; }, kPatience));
   std::string expected;
   for (const LayoutKey& k : keys) {
     t.xdotool("key --delay 40 " + std::string(k.xdotool));
@@ -291,7 +335,7 @@ void type_on_layout(Controls& t, const std::string& layout, const std::vector<La
   t.xdotool("key Escape");
   ASSERT_TRUE(wait_until([&] { return shell("xdotool getwindowname " + id).output == "WINTEST - ended"; }, kPatience));
   // The copied text is the screen's as --dump-text writes it.
-  const std::string copy = t.copied();
+  const std::string copy = t.copied(copy_key);
   t.xdotool("key space");
   ASSERT_EQ(window->wait(10), 0) << t.errors();
   const std::string dumped = test::read_file(end);

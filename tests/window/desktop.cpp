@@ -144,6 +144,12 @@ VirtualDisplay::~VirtualDisplay() {
   kill_and_reap(pid_);
 }
 
+void VirtualDisplay::kill_server() {
+  if (pid_ <= 0) return;
+  kill_and_reap(pid_);
+  pid_ = -1;
+}
+
 Process::Process(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
                  const std::string& output_path, const std::string& error_path) {
   std::vector<std::string> env;

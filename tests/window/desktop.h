@@ -37,6 +37,8 @@ class VirtualDisplay {
   ~VirtualDisplay();
   const std::string& name() const { return name_; }
   pid_t pid() const { return pid_; }
+  // Ends the server at once (SIGKILL), as a crash of it would, and reaps it.
+  void kill_server();
 
  private:
   pid_t pid_ = -1;

@@ -12,6 +12,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -314,26 +317,151 @@ TEST_F(WindowDesktop, MuteOpensNoSoundAndAMissingDeviceIsOneLine) {
   }
 }
 
+// Every dump the runner writes, into the test's folder: the options that ask
+// for them (the sound muted), and what is wrong with them once the run has
+// ended from outside ("" if nothing): each whole, the state saying that the
+// program did not end, the keys ending in `stop`.
+std::vector<std::string> every_dump(const std::string& folder) {
+  return {"--mute", "--dump-text", folder + "/end.txt",    "--dump-memory", folder + "/end.bin", "--dump-state",
+          folder + "/end.json", "--screenshot", folder + "/end.png", "--tones",       folder + "/end.tones",
+          "--wav",              folder + "/end.wav", "--record-keys", folder + "/end.keys"};
+}
+std::string dumps_faults(const std::string& folder) {
+  std::string faults;
+  const std::string rows = test::read_file(folder + "/end.txt");
+  if (std::count(rows.begin(), rows.end(), '\n') != 25 || rows.find("WINTEST") == std::string::npos)
+    faults += "the text dump is not the screen's 25 rows; ";
+  if (test::read_file(folder + "/end.bin").size() != 16384) faults += "the memory dump is not 16384 bytes; ";
+  const auto json = nlohmann::json::parse(test::read_file(folder + "/end.json"), nullptr, false);
+  if (json.is_discarded() || json["ended"] != false) faults += "the state dump is not whole, or says ended; ";
+  if (!test::desktop::read_png(folder + "/end.png")) faults += "the screenshot is no PNG; ";
+  if (!std::filesystem::is_regular_file(folder + "/end.tones")) faults += "no tone log; ";
+  if (test::read_file(folder + "/end.wav").rfind("RIFF", 0) != 0) faults += "the WAV is not one; ";
+  const std::string keys = test::read_file(folder + "/end.keys");
+  if (keys.find("\nstop\n") == std::string::npos) faults += "the keys do not end in stop; ";
+  return faults;
+}
+
+// The window is open before the program starts (a signal then writes
+// nothing, by design); its first text shows that the program runs.
+bool first_text_shows(const std::function<std::optional<Image>()>& screenshot) {
+  return wait_until(
+      [&] {
+        const auto shot = screenshot();
+        return shot && std::any_of(shot->pixels.begin(), shot->pixels.end(), [](uint32_t p) { return p != 0; });
+      },
+      kPatience, 0.1);
+}
+
 TEST_F(WindowDesktop, SignalsEndTheRunAtOnceAndCleanly) {
-  for (const int signal_number : {SIGTERM, SIGINT}) {
-    const std::string state = folder_ + "/state-" + std::to_string(signal_number) + ".json";
-    const auto window = start({"--mute", "--dump-state", state});
+  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    folder_ = test::fresh_folder();
+    const auto window = start(every_dump(folder_));
     const std::string id = find_window();
     ASSERT_FALSE(id.empty()) << errors();
-    // The window is open before the program starts (a signal then writes
-    // nothing); its first text shows that the program runs.
-    ASSERT_TRUE(wait_until(
-        [&] {
-          const auto shot = screenshot(id);
-          return shot && std::any_of(shot->pixels.begin(), shot->pixels.end(), [](uint32_t p) { return p != 0; });
-        },
-        kPatience, 0.1))
-        << errors();
+    ASSERT_TRUE(first_text_shows([&] { return screenshot(id); })) << errors();
     kill(window->pid(), signal_number);
-    ASSERT_EQ(window->wait(5), 128 + signal_number) << errors();
+    ASSERT_EQ(window->wait(kPatience), 128 + signal_number) << errors();
+    EXPECT_EQ(dumps_faults(folder_), "") << errors();
+  }
+}
+
+// The X server gone (a crash, a lost session): the run ends as at a close,
+// status 5, every output written.
+TEST_F(WindowDesktop, TheXServerKilledEndsTheRunAsACloseWithEveryDump) {
+  const auto window = start(every_dump(folder_));
+  const std::string id = find_window();
+  ASSERT_FALSE(id.empty()) << errors();
+  ASSERT_TRUE(first_text_shows([&] { return screenshot(id); })) << errors();
+  display_.kill_server();
+  ASSERT_EQ(window->wait(kPatience), 5) << errors();  // kExitClosed
+  EXPECT_EQ(dumps_faults(folder_), "") << errors();
+}
+
+// Key scripts in the window: one that types, and the window shows it; a
+// wait-text met going on; --run-for and `stop` ending with status 3 and
+// every dump written; a wait-text never met ending with status 4 and its
+// line, at --run-for and at the program's own end.
+TEST_F(WindowDesktop, KeyScriptsRunForAndWaitTextEndTheRun) {
+  const std::string typed_script = "wait-text \"Keys:\"\ntype \"ab\"\n";
+  // The headless runner's frame of the key screen with "ab" typed.
+  setenv("CGA_WINTEST_PART", "keys", 1);
+  const auto typed = test::run(wintest::program, typed_script + "wait 0.5\nsnap typed\nkey ESC\n");
+  unsetenv("CGA_WINTEST_PART");
+  ASSERT_EQ(typed.status, 0) << typed.err;
+  const auto typed_frame = test::desktop::read_png(typed.folder + "/typed.png");
+  ASSERT_TRUE(typed_frame.has_value());
+
+  constexpr double kFrame = 912.0 * 262 / 14318181;  // seconds: one frame of the adapter
+  struct Case {
+    const char* name;
+    std::string script;
+    std::vector<std::string> options;
+    bool escape_when_typed;  // Esc from the desktop once the window shows "ab" typed
+    int status;
+    bool says_wait_text;  // the one line of a wait-text not met
+    bool ended;           // the state dump's: the program ended itself
+    const char* text;     // on the text dump's second row
+    double from, to;      // the machine time the state dump holds (to 0: any)
+  };
+  const std::string not_met = "wait-text \"NEVER SHOWN\"\n";
+  const std::string goes_on =
+      "wait-text \"Keys:\"\ntype \"a\"\nwait-text \"1E61\"\ntype \"b\"\nwait-text \"3062\"\nkey ESC\n";
+  const std::vector<std::string> none;
+  const Case cases[] = {
+      {"a script types, the window shows it", typed_script, none, true, 0, false, true, "1E61 3062", 0, 0},
+      {"a wait-text met goes on", goes_on, none, false, 0, false, true, "1E61 3062", 0, 0},
+      {"--run-for ends with 3", typed_script, {"--run-for", "2"}, false, 3, false, false, "1E61 3062", 2.0,
+       2.0 + 2 * kFrame},
+      {"stop ends with 3", typed_script + "wait 0.5\nstop\n", none, false, 3, false, false, "1E61 3062", 0.5, 3.0},
+      {"a wait-text never met at --run-for ends with 4", not_met, {"--run-for", "1.5"}, false, 4, true, false, "",
+       1.5, 1.5 + 2 * kFrame},
+      {"a wait-text never met at the program's end ends with 4", "wait-text \"Keys:\"\nkey ESC\n" + not_met, none,
+       false, 4, true, true, "", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    folder_ = test::fresh_folder();
+    const std::string keys = folder_ + "/script.keys";
+    std::ofstream(keys) << c.script;
+    const std::string text = folder_ + "/end.txt", memory = folder_ + "/end.bin", state = folder_ + "/end.json",
+                      picture = folder_ + "/end.png";
+    std::vector<std::string> args = {"--mute", "--exit-at-end", "--scale", "1", "--keys", keys, "--dump-text", text,
+                                     "--dump-memory", memory, "--dump-state", state, "--screenshot", picture};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const auto window = start(args, "keys");
+    if (c.escape_when_typed) {
+      const std::string id = find_window();
+      ASSERT_FALSE(id.empty()) << errors();
+      Comparison last;
+      EXPECT_TRUE(shows(id, *typed_frame, 704, last)) << last.describe();
+      xdotool("key Escape");
+    }
+    const auto status = window->wait(kPatience);
+    ASSERT_TRUE(status.has_value()) << "the run did not end; " << errors();
+    EXPECT_EQ(*status, c.status) << errors();
+    const std::string err = errors();
+    const std::string line = "wintest: the key script's wait-text was not met before the end\n";
+    EXPECT_EQ(err.find(line) != std::string::npos, c.says_wait_text) << err;
+    if (c.says_wait_text) {
+      EXPECT_EQ(err.find(line), err.rfind(line)) << "said once: " << err;
+    }
+    // Every dump whole, of the screen at the end.
+    const std::string rows = test::read_file(text);
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 25) << rows;
+    EXPECT_EQ(rows.rfind("Keys:", 0), 0u) << rows;
+    const std::string second = rows.substr(std::min(rows.size(), rows.find('\n') + 1), 9);
+    EXPECT_EQ(second, c.text + std::string(9 - std::strlen(c.text), ' ')) << rows;
+    EXPECT_EQ(test::read_file(memory).size(), 16384u);
+    EXPECT_TRUE(test::desktop::read_png(picture).has_value()) << "the screenshot is a PNG";
     const auto json = nlohmann::json::parse(test::read_file(state), nullptr, false);
     ASSERT_FALSE(json.is_discarded()) << "the state dump is whole";
-    EXPECT_EQ(json["ended"], false);
+    EXPECT_EQ(json["ended"], c.ended);
+    if (c.to > 0) {
+      EXPECT_GE(json["machine_time"].get<double>(), c.from);
+      EXPECT_LE(json["machine_time"].get<double>(), c.to);
+    }
   }
 }
 
@@ -360,18 +488,14 @@ TEST_F(WindowDesktop, OutputThatCanNeverBeWrittenIsRefusedBeforeTheWindowOpens) 
 
 TEST_F(WindowDesktop, AKilledXConnectionEndsTheRunAsACloseWithItsDumps) {
   if (!test::desktop::have_tool("xdotool")) GTEST_SKIP() << "no xdotool";
-  const std::string state = folder_ + "/state.json", text = folder_ + "/screen.txt";
-  const auto window = start({"--mute", "--dump-state", state, "--dump-text", text});
+  const auto window = start(every_dump(folder_));
   const std::string id = find_window();
   ASSERT_FALSE(id.empty()) << errors();
+  ASSERT_TRUE(first_text_shows([&] { return screenshot(id); })) << errors();
   // What xkill does: the server ends the client's connection.
   ASSERT_EQ(shell("xdotool windowkill " + id).status, 0);
-  EXPECT_EQ(window->wait(10), 5) << errors();  // kExitClosed
-  const auto json = nlohmann::json::parse(test::read_file(state), nullptr, false);
-  ASSERT_FALSE(json.is_discarded()) << "the state dump is whole";
-  EXPECT_EQ(json["ended"], false);
-  const std::string rows = test::read_file(text);
-  EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 25) << "the screen's text is whole";
+  EXPECT_EQ(window->wait(kPatience), 5) << errors();  // kExitClosed
+  EXPECT_EQ(dumps_faults(folder_), "") << errors();
 }
 
 }  // namespace
