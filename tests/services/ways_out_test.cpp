@@ -3,6 +3,7 @@
 // output behind every kind of descriptor, and stop signals at every moment
 // (running, waiting for a text, waiting for a FIFO's reader).
 #include <fcntl.h>
+#include <grp.h>
 #include <pty.h>
 #include <poll.h>
 #include <gtest/gtest.h>
@@ -409,12 +410,16 @@ struct TerminalRun {
   int master = -1;
   std::string seen;
 
-  explicit TerminalRun(const std::vector<std::string>& args) {
+  // `unprivileged`: run as nobody when the tests run as root.
+  explicit TerminalRun(const std::vector<std::string>& args, bool unprivileged = false) {
     struct winsize size {};
     size.ws_row = 30;
     size.ws_col = 100;
     pid = ::forkpty(&master, nullptr, nullptr, &size);
     if (pid == 0) {
+      if (unprivileged && ::geteuid() == 0 &&
+          (::setgroups(0, nullptr) != 0 || ::setgid(test::kUnprivilegedId) != 0 || ::setuid(test::kUnprivilegedId) != 0))
+        ::_exit(126);
       ::setenv("TERM", "xterm-256color", 1);
       std::vector<char*> argv;
       for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -481,12 +486,15 @@ TEST(Signals, InTheTerminalASignalEndsAPendingWaitTextWithItsOwnStatus) {
 TEST(Outputs, ARecordingThatCanNeverBeWrittenIsRefusedBeforeTheTerminalIsTaken) {
   if (!fs::exists(binary_dir() + "/lib/cga-programs/terminal.so")) GTEST_SKIP() << "no terminal front-end in this build";
   const std::string folder = test::fresh_folder();
+  // A read-only folder, written by its owner: nobody when the tests run as
+  // root, who writes any folder.
   fs::create_directory(folder + "/locked");
+  test::give_to_unprivileged(folder + "/locked");
   ::chmod((folder + "/locked").c_str(), 0555);
-  const bool root = ::geteuid() == 0;  // root writes any folder
   struct Row {
     std::vector<std::string> option;
     std::string message;
+    bool unprivileged = false;
   };
   std::vector<Row> rows = {
       {{"--record", folder + "/missing/x.mp4"}, "cannot write " + folder + "/missing/x.mp4: No such file or directory"},
@@ -495,18 +503,21 @@ TEST(Outputs, ARecordingThatCanNeverBeWrittenIsRefusedBeforeTheTerminalIsTaken) 
        "cannot write " + folder + "/missing/state.json: No such file or directory"},
       {{"--wav", folder + "/missing/sound.wav"}, "cannot write " + folder + "/missing/sound.wav: No such file or directory"},
   };
-  if (!root) rows.push_back({{"--record", folder + "/locked/x.mkv"}, "cannot write " + folder + "/locked/x.mkv: Permission denied"});
+  rows.push_back({{"--record", folder + "/locked/x.mkv"}, "cannot write " + folder + "/locked/x.mkv: Permission denied", true});
+  rows.push_back({{"--dump-text", folder + "/locked/screen.txt"},
+                  "cannot write " + folder + "/locked/screen.txt: Permission denied", true});
   for (const Row& row : rows) {
     SCOPED_TRACE(row.option[0] + " " + row.option[1]);
     std::vector<std::string> args = {stoptest(), "--frontend", "terminal"};
     args.insert(args.end(), row.option.begin(), row.option.end());
-    TerminalRun run(args);
+    TerminalRun run(args, row.unprivileged);
     EXPECT_TRUE(run.shows(row.message, 60s)) << run.seen;
     EXPECT_EQ(run.finish(60s), 2);
     EXPECT_EQ(run.seen.find("Running until stopped"), std::string::npos) << "the program never ran";
     EXPECT_EQ(run.seen.find("\x1b["), std::string::npos) << "the terminal was never taken: " << run.seen;
   }
   EXPECT_FALSE(fs::exists(folder + "/missing"));
+  EXPECT_TRUE(fs::is_empty(folder + "/locked"));
 }
 
 }  // namespace
