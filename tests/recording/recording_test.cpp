@@ -181,12 +181,15 @@ TEST(GifRecording, FourByThreeIsTheSharpScaledFrameInSixteenColours) {
   ASSERT_FALSE(gif.frames.empty());
   EXPECT_EQ(gif.width, kShapeWidth);
   EXPECT_EQ(gif.height, kShapeHeight);
-  // The last picture is the run's last frame scaled as the window scales
-  // it, each seam taking the nearer of its two colours.
+  // The last picture is the run's last frame scaled: each pixel the colour
+  // of the frame pixel its area lies in, or on a seam the nearer of the
+  // ones it straddles, judged from the areas, not by a scaler.
   const test::HeadlessFrames headless = test::headless_frames(tumbrix::program, "wait 20\n", 2);
-  std::vector<uint32_t> scaled;
-  sharp_scale(headless.last, kShapeWidth, kShapeHeight, false, scaled);
-  EXPECT_EQ(gif.pictures.back(), scaled);
+  const test::ScaledComparison c =
+      test::compare_unblended(gif.pictures.back().data(), gif.width, gif.height, headless.last);
+  EXPECT_TRUE(c.same()) << c.wrong_inside << " wrong inside, " << c.wrong_seams << " wrong on seams, " << c.not_nearer
+                        << " not the nearer; first: " << c.first_fault;
+  EXPECT_GT(c.seams, 0);
   for (uint32_t p : gif.pictures.back())
     ASSERT_NE(std::find(kPalette.begin(), kPalette.end(), p), kPalette.end()) << std::hex << p;
 }
