@@ -22,8 +22,8 @@ namespace cga {
 namespace {
 
 int (*g_stop_asked)() = nullptr;
-void (*g_random_source)(unsigned char*, size_t) = nullptr;
 long (*g_stops_so_far)() = nullptr;
+void (*g_random_source)(unsigned char*, size_t) = nullptr;  // tests only; else getrandom
 
 int stop_asked() { return g_stop_asked == nullptr ? 0 : g_stop_asked(); }
 long stops_so_far() { return g_stops_so_far == nullptr ? 0 : g_stops_so_far(); }
