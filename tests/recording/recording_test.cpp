@@ -308,7 +308,8 @@ StoppedRecording stop_recording(const std::string& name, int signal_number) {
   out.path = out.folder + "/" + name;
   const std::string binary =
       (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "stoptest").string();
-  const std::string started = out.folder + "/mark.txt", state = out.folder + "/state.json";
+  // The snapshot's PNG is the last of its four files.
+  const std::string started = out.folder + "/mark.png", state = out.folder + "/state.json";
   const std::string err = out.folder + "/err.txt", keys = out.folder + "/keys.txt";
   std::ofstream(keys) << "wait 1.5\nsnap mark\n";
   const pid_t child = fork();
