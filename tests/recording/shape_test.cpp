@@ -86,7 +86,9 @@ TEST(RecordingShape, EachFrameRowTakesItsShareOfThePictureInOrder) {
   std::vector<int> start(Frame::kHeight + 1, -1), height(Frame::kHeight, 0);
   for (int y = 0; y < kShapeHeight; ++y) {
     const int row = row_of[static_cast<size_t>(y)];
-    if (y > 0) ASSERT_TRUE(row == row_of[static_cast<size_t>(y) - 1] || row == row_of[static_cast<size_t>(y) - 1] + 1) << y;
+    if (y > 0) {
+      ASSERT_TRUE(row == row_of[static_cast<size_t>(y) - 1] || row == row_of[static_cast<size_t>(y) - 1] + 1) << y;
+    }
     if (start[static_cast<size_t>(row)] < 0) start[static_cast<size_t>(row)] = y;
     ++height[static_cast<size_t>(row)];
   }
@@ -97,7 +99,9 @@ TEST(RecordingShape, EachFrameRowTakesItsShareOfThePictureInOrder) {
     SCOPED_TRACE("frame row " + std::to_string(row));
     EXPECT_TRUE(height[static_cast<size_t>(row)] == 2 || height[static_cast<size_t>(row)] == 3) << height[static_cast<size_t>(row)];
     EXPECT_NEAR(start[static_cast<size_t>(row)], row * 2.4, 1.0);
-    if (row % 5 == 0) EXPECT_EQ(start[static_cast<size_t>(row) + 5] - start[static_cast<size_t>(row)], 12);
+    if (row % 5 == 0) {
+      EXPECT_EQ(start[static_cast<size_t>(row) + 5] - start[static_cast<size_t>(row)], 12);
+    }
   }
 }
 
