@@ -252,22 +252,23 @@ Stopped record_and_stop(const std::string& name, int signal_number) {
   out.folder = test::fresh_folder();
   const std::string path = out.folder + "/" + name;
   const std::string binary = test::program_path("tumbrix");
+  // The run marks a moment well into it with a snapshot, in a folder of its
+  // own: the signal comes once the program is running and recorded, however
+  // long a loaded machine takes to start it (the temporary is made before
+  // the program starts).
+  const std::string marks = test::fresh_folder(), keys = marks + "/keys.txt", mark = marks + "/mark.png";
+  std::ofstream(keys) << "wait 0.5\nsnap mark\n";
   const pid_t child = fork();
   if (child == 0) {
     // An hour of machine time: still running when the signal comes.
-    execl(binary.c_str(), binary.c_str(), "--frontend", "headless", "--run-for", "3600", "--record", path.c_str(),
-          static_cast<char*>(nullptr));
+    execl(binary.c_str(), binary.c_str(), "--frontend", "headless", "--run-for", "3600", "--keys", keys.c_str(),
+          "--out", marks.c_str(), "--record", path.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
-  // Wait until the temporary is there and some of the run is recorded.
-  for (int i = 0; i < 200; ++i) {
-    bool started = false;
-    for (auto it = std::filesystem::directory_iterator(out.folder); it != std::filesystem::directory_iterator(); ++it)
-      started = true;
-    if (started) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!std::filesystem::exists(mark) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(std::filesystem::exists(mark)) << "the run never reached its snapshot";
   kill(child, signal_number);
   int status = 0;
   waitpid(child, &status, 0);
