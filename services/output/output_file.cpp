@@ -23,6 +23,7 @@ namespace {
 
 int (*g_stop_asked)() = nullptr;
 long (*g_stops_so_far)() = nullptr;
+void (*g_random_source)(unsigned char*, size_t) = nullptr;  // tests only; else getrandom
 
 int stop_asked() { return g_stop_asked == nullptr ? 0 : g_stop_asked(); }
 long stops_so_far() { return g_stops_so_far == nullptr ? 0 : g_stops_so_far(); }
@@ -130,6 +131,10 @@ std::string random_suffix() {
   static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   unsigned char raw[12];
   size_t got = 0;
+  if (g_random_source != nullptr) {
+    g_random_source(raw, sizeof raw);
+    got = sizeof raw;
+  }
   while (got < sizeof raw) {
     const ssize_t n = ::getrandom(raw + got, sizeof raw - got, 0);
     if (n < 0 && errno == EINTR) continue;
@@ -182,6 +187,8 @@ void set_output_stop_check(int (*stop_asked)(), long (*stops)()) {
   g_stop_asked = stop_asked;
   g_stops_so_far = stops;
 }
+
+void set_output_random_source(void (*fill)(unsigned char* bytes, size_t count)) { g_random_source = fill; }
 
 std::string signal_name(int signal_number) {
   switch (signal_number) {

@@ -99,6 +99,12 @@ void set_output_stop_check(int (*stop_asked)(), long (*stops_so_far)());
 // "SIGTERM" for the stop signals, "signal N" for the others.
 std::string signal_name(int signal_number);
 
+// For tests: where the temporaries' random characters come from, a function
+// that fills `count` bytes, so that a test can know the next temporary's
+// name and plant something there; nullptr (the default) is the kernel's
+// getrandom. Nothing else sets it: the names must be unguessable.
+void set_output_random_source(void (*fill)(unsigned char* bytes, size_t count));
+
 // The descriptor that PATH names literally (/dev/stdout, /dev/stderr,
 // /dev/fd/N, /proc/self/fd/N), or -1.
 int descriptor_named(const std::string& path);

@@ -30,7 +30,6 @@ namespace {
 
 constexpr int kSampleRate = 48000;  // Opus's own rate; AAC and FLAC take it too
 constexpr float kLoudness = 0.25f;  // of full scale: the speaker, not an alarm
-constexpr int64_t kRepeatFrames = 60;  // an unchanged picture is sent again after this many frames
 
 std::string av_message(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -361,14 +360,18 @@ class VideoEncoder : public Encoder {
     return static_cast<int64_t>(std::ceil((static_cast<double>(us) - 1.0) / step));
   }
 
-  // Sends the pending picture at its frame, and again every second until
+  // Sends the pending picture at its frame, and again within every second until
   // `next` (where the next picture starts): a frame is sent only when the
   // picture changes, on the machine's frame times, as the GIF does. Sending
   // all 59.92 a second would cost the encoder four times the work for frames
   // that say nothing; the repeats keep players that seek on their feet. The
   // sound up to each frame goes first, so the two streams come out interleaved.
   void send_frames_until(int64_t next) {
-    for (int64_t index = pending_; index < next; index += kRepeatFrames) {
+    // The most output frames that last no more than a second: 59 at the
+    // machine's rate, 29 at half of it (a count of machine frames would
+    // leave two seconds between repeats at half rate).
+    const auto repeat = static_cast<int64_t>(1e6 / (Machine::kFrameMicroseconds * (half_ ? 2 : 1)));
+    for (int64_t index = pending_; index < next; index += repeat) {
       audio_until(static_cast<uint64_t>(frame_time_us(index)), false);
       frame_->pts = index;
       send(video_, video_stream_, frame_);

@@ -152,15 +152,16 @@ TEST(Files, SavesThatFailLeaveNoBrokenFile) {
   EXPECT_NE(report.find("save_memory: cannot write \"plont.dat\""), std::string::npos) << report;
   EXPECT_EQ(entries(here.path()), std::vector<std::string>{"PLONT.DAT"});
   EXPECT_TRUE(fs::is_directory(here.file("PLONT.DAT")));
-  // A read-only folder stops everyone but root.
-  if (geteuid() != 0) {
-    fs::remove(here.file("PLONT.DAT"));
-    ::chmod(here.path().c_str(), 0555);
-    EXPECT_NE(report_of([] { save_memory("A.DAT", 0, 1); }).find("save_memory: cannot create \"A.DAT\""),
-              std::string::npos);
-    ::chmod(here.path().c_str(), 0755);
-    EXPECT_TRUE(entries(here.path()).empty());
-  }
+  // A read-only folder stops everyone but root: its owner (nobody, when
+  // the tests run as root) is refused.
+  fs::remove(here.file("PLONT.DAT"));
+  test::give_to_unprivileged(here.path());
+  ::chmod(here.path().c_str(), 0555);
+  test::as_unprivileged([] {
+    EXPECT_EQ(report_of([] { save_memory("A.DAT", 0, 1); }), "save_memory: cannot create \"A.DAT\": Permission denied");
+  });
+  ::chmod(here.path().c_str(), 0755);
+  EXPECT_TRUE(entries(here.path()).empty());
 }
 
 // Sets a file's modification time, seconds from now.

@@ -129,14 +129,18 @@ TEST(Plont, AFileThatCannotBeWrittenEndsItWithAReport) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.state["report"], "save_memory: cannot write \"PLONT.DAT\": Is a directory");
   EXPECT_TRUE(fs::is_directory(here.file("Plont.Dat")));
-  if (geteuid() != 0) {
-    fs::remove(here.file("Plont.Dat"));
-    fs::permissions(here.path(), fs::perms::owner_read | fs::perms::owner_exec);
-    r = test::run(plont::program, kScript, {"--run-for", "30"});
-    fs::permissions(here.path(), fs::perms::owner_all);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.state["report"], "save_memory: cannot create \"PLONT.DAT\": Permission denied");
-  }
+  // A read-only folder, run as its owner (nobody, when the tests run as
+  // root, who may write any folder).
+  fs::remove(here.file("Plont.Dat"));
+  test::give_to_unprivileged(here.path());
+  fs::permissions(here.path(), fs::perms::owner_read | fs::perms::owner_exec);
+  test::as_unprivileged([] {
+    const auto refused = test::run(plont::program, kScript, {"--run-for", "30"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.state["report"], "save_memory: cannot create \"PLONT.DAT\": Permission denied");
+  });
+  fs::permissions(here.path(), fs::perms::owner_all);
+  EXPECT_TRUE(fs::is_empty(here.path()));
 }
 
 TEST(Plont, AFifoInPlaceOfTheFileEndsItWithAReportAtOnce) {

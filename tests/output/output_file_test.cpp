@@ -5,13 +5,17 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -173,6 +177,79 @@ TEST(OutputFile, TemporariesCannotBeRedirectedOrBlocked) {
   EXPECT_EQ(test::read_file(folder + "/out"), "mine");
 }
 
+// The temporaries' names as a test fixes them: every byte of the n-th
+// name drawn is n, so its twelve characters are the alphabet's n-th
+// ("aaaaaaaaaaaa", then "bbbbbbbbbbbb"), or always the first.
+unsigned char g_names_drawn = 0;
+bool g_always_the_first = false;
+void fixed_source(unsigned char* bytes, size_t count) {
+  std::memset(bytes, g_always_the_first ? 0 : g_names_drawn, count);
+  ++g_names_drawn;
+}
+
+struct FixedNames {
+  explicit FixedNames(bool always_the_first = false) {
+    g_names_drawn = 0;
+    g_always_the_first = always_the_first;
+    set_output_random_source(fixed_source);
+  }
+  ~FixedNames() { set_output_random_source(nullptr); }
+  FixedNames(const FixedNames&) = delete;
+  FixedNames& operator=(const FixedNames&) = delete;
+  // The n-th temporary this process would use for `file`, from 0.
+  static std::string name(const std::string& file, int n) {
+    return "." + file + "." + std::to_string(::getpid()) + "." + std::string(12, static_cast<char>('a' + n)) + ".part";
+  }
+};
+
+TEST(OutputFile, SomethingPlantedAtTheNextTemporarysExactNameIsNeverOpened) {
+  const std::string folder = test::fresh_folder();
+  const std::string victim = folder + "/victim", out = folder + "/out";
+  const std::string first = FixedNames::name("out", 0), second = FixedNames::name("out", 1);
+  const struct {
+    const char* what;
+    std::function<void(const std::string&)> plant;
+  } cases[] = {
+      {"a symlink to another file", [&](const std::string& at) { fs::create_symlink(victim, at); }},
+      {"a dangling symlink", [&](const std::string& at) { fs::create_symlink(folder + "/created", at); }},
+      {"a hard link to another file", [&](const std::string& at) { fs::create_hard_link(victim, at); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder);
+    fs::create_directory(folder);
+    write_file(victim, "precious");
+    write_file(out, "old");
+    FixedNames names;
+    c.plant(folder + "/" + first);
+    const auto save = [&] {
+      // The writer draws the planted name, leaves it, and takes the next:
+      // a file of its own.
+      OutputFile file(out);
+      EXPECT_EQ(g_names_drawn, 2);
+      struct stat info {};
+      EXPECT_EQ(::lstat((folder + "/" + second).c_str(), &info), 0);
+      EXPECT_TRUE(S_ISREG(info.st_mode));
+      EXPECT_EQ(info.st_nlink, 1u);
+      file.write("mine");
+      file.commit();
+    };
+    EXPECT_EQ(message_of(save), "no message");
+    EXPECT_EQ(test::read_file(out), "mine");
+    EXPECT_EQ(test::read_file(victim), "precious");
+    EXPECT_FALSE(fs::exists(folder + "/created"));
+    EXPECT_EQ(entries(folder), (std::vector<std::string>{first, "out", "victim"}));
+  }
+  // Something at every name it could draw: the save is refused in one line
+  // and the old file kept.
+  FixedNames always(true);
+  EXPECT_EQ(message_of([&] { write_file(out, "never"); }), "cannot write " + out + ": File exists");
+  EXPECT_GT(g_names_drawn, 1) << "it tried again before giving up";
+  EXPECT_EQ(test::read_file(out), "mine");
+  EXPECT_EQ(test::read_file(victim), "precious");
+  EXPECT_EQ(entries(folder), (std::vector<std::string>{first, "out", "victim"}));
+}
+
 TEST(OutputFile, TwoWritersAtOnceBothSucceed) {
   const std::string folder = test::fresh_folder();
   const std::string path = folder + "/shared";
@@ -217,6 +294,108 @@ TEST(OutputFile, AKillDuringASaveLeavesTheOldFileOrTheNewOneWhole) {
   write_file(path, "after");
   EXPECT_EQ(test::read_file(path), "after");
   EXPECT_EQ(entries(folder), std::vector<std::string>{"saved"});
+}
+
+TEST(OutputFile, AReplacedFileKeepsItsOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give a file to another user and back";
+  const std::string folder = test::fresh_folder();
+  const std::string path = folder + "/theirs";
+  write_file(path, "old");
+  ASSERT_EQ(::chown(path.c_str(), 65534, 12345), 0);
+  ::chmod(path.c_str(), 0640);
+  fs::create_symlink("theirs", folder + "/link");
+  for (const std::string& name : {path, folder + "/link"}) {
+    SCOPED_TRACE(name);
+    write_file(name, "new");
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 65534u);
+    EXPECT_EQ(info.st_gid, 12345u);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(test::read_file(path), "new");
+  }
+  EXPECT_EQ(entries(folder), (std::vector<std::string>{"link", "theirs"}));
+}
+
+// Runs `check` in a child process after `setup` (whose answer, when not
+// empty, is why the test is skipped); the child's failures fail the test.
+void in_child(const std::function<std::string()>& setup, const std::function<void()>& check) {
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(report[0]);
+    const std::string why = setup();
+    if (!why.empty()) {
+      [[maybe_unused]] const ssize_t n = ::write(report[1], why.data(), why.size());
+      ::_exit(77);
+    }
+    check();
+    std::fflush(nullptr);
+    ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  ::close(report[1]);
+  const std::string why = test::read_file("/proc/self/fd/" + std::to_string(report[0]));
+  ::close(report[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << why;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the checks made in the child failed (above)";
+}
+
+// A save that the file system refuses part way: the old file is kept
+// whole, the reason is the system's, one line, and nothing is left beside it.
+void expect_refused_save(const std::string& folder, const std::string& reason) {
+  const std::string path = folder + "/saved";
+  const std::string big(1 << 20, 'n');
+  EXPECT_EQ(message_of([&] { write_file(path, big); }), "cannot write " + path + ": " + reason);
+  {
+    // The streaming form too, a little at a time.
+    OutputFile out(path);
+    EXPECT_THROW(
+        for (int i = 0; i < 1024; ++i) out.write(big.substr(0, 1024)), OutputError);
+  }
+  const std::string kept = test::read_file(path);
+  EXPECT_TRUE(kept == "the old file") << "the old file was replaced by " << kept.size() << " bytes";
+  EXPECT_EQ(entries(folder), std::vector<std::string>{"saved"});
+  // The space the temporary took is given back: a small save succeeds.
+  write_file(path, "small");
+  EXPECT_EQ(test::read_file(path), "small");
+}
+
+TEST(OutputFile, AFileSizeLimitFailsTheSaveAndKeepsTheOldFile) {
+  const std::string folder = test::fresh_folder();
+  write_file(folder + "/saved", "the old file");
+  in_child(
+      [] {
+        // As `ulimit -f 16` leaves a shell's programs, SIGXFSZ ignored so
+        // that the write fails with EFBIG rather than killing the process.
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{16 * 1024, 16 * 1024};
+        return ::setrlimit(RLIMIT_FSIZE, &limit) == 0 ? "" : std::string("setrlimit: ") + std::strerror(errno);
+      },
+      [&] { expect_refused_save(folder, "File too large"); });
+}
+
+TEST(OutputFile, AFullFileSystemFailsTheSaveAndKeepsTheOldFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to mount a small tmpfs";
+  const std::string folder = test::fresh_folder();
+  in_child(
+      [&]() -> std::string {
+        // A mount of the child's own, gone with it.
+        if (::unshare(CLONE_NEWNS) != 0) return std::string("unshare(CLONE_NEWNS): ") + std::strerror(errno);
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+          return std::string("mount --make-rprivate /: ") + std::strerror(errno);
+        if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=256k") != 0)
+          return std::string("mount -t tmpfs: ") + std::strerror(errno);
+        write_file(folder + "/saved", "the old file");
+        return "";
+      },
+      [&] { expect_refused_save(folder, "No space left on device"); });
+  EXPECT_TRUE(fs::is_empty(folder)) << "the tmpfs was the child's";
 }
 
 // A process id that no process has: a child's, after it has ended.

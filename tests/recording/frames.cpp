@@ -73,6 +73,50 @@ HeadlessFrames headless_frames(const Program& program, const std::string& script
   return out;
 }
 
+namespace {
+
+// The frame pixels that picture pixel `o` covers in one direction (first
+// and last), and the one under its centre.
+struct Cover {
+  int first, last, centre;
+};
+Cover covered(int o, int picture, int frame) {
+  const long long start = static_cast<long long>(o) * frame;
+  const long long end = static_cast<long long>(o + 1) * frame;
+  const int last = static_cast<int>((end + picture - 1) / picture) - 1;
+  const int centre = static_cast<int>((static_cast<long long>(2 * o + 1) * frame) / (2LL * picture));
+  return {static_cast<int>(start / picture), std::min(last, frame - 1), centre};
+}
+
+}  // namespace
+
+ScaledComparison compare_unblended(const uint32_t* picture, int width, int height, const Frame& frame) {
+  ScaledComparison result;
+  auto fault = [&](int& count, int x, int y, const std::string& what) {
+    if (count++ == 0 && result.first_fault.empty())
+      result.first_fault = what + " at (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+  };
+  auto at = [&](int x, int y) { return frame.pixels[static_cast<size_t>(y) * Frame::kWidth + x] & 0xFFFFFF; };
+  for (int y = 0; y < height; ++y) {
+    const Cover down = covered(y, height, Frame::kHeight);
+    for (int x = 0; x < width; ++x) {
+      const Cover across = covered(x, width, Frame::kWidth);
+      const uint32_t shown = picture[static_cast<size_t>(y) * width + x] & 0xFFFFFF;
+      if (across.first == across.last && down.first == down.last) {
+        if (shown != at(across.first, down.first)) fault(result.wrong_inside, x, y, "a colour not its frame pixel's");
+        continue;
+      }
+      ++result.seams;
+      bool covers = false;
+      for (int fy = down.first; fy <= down.last; ++fy)
+        for (int fx = across.first; fx <= across.last; ++fx) covers = covers || shown == at(fx, fy);
+      if (!covers) fault(result.wrong_seams, x, y, "a seam colour of no frame pixel it covers");
+      else if (shown != at(across.centre, down.centre)) fault(result.not_nearer, x, y, "a seam colour not the nearer");
+    }
+  }
+  return result;
+}
+
 std::string program_path(const std::string& program) {
   // The tests are in build/tests, the programs in build/bin.
   return (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / program).string();

@@ -2,14 +2,18 @@
 // GIF recordings decoded back with giflib and held against the frames of
 // the same headless run; what a recording does with bad names, unwritable
 // places and a run that is stopped or killed.
+#include <fcntl.h>
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "display/display.h"
@@ -181,12 +185,15 @@ TEST(GifRecording, FourByThreeIsTheSharpScaledFrameInSixteenColours) {
   ASSERT_FALSE(gif.frames.empty());
   EXPECT_EQ(gif.width, kShapeWidth);
   EXPECT_EQ(gif.height, kShapeHeight);
-  // The last picture is the run's last frame scaled as the window scales
-  // it, each seam taking the nearer of its two colours.
+  // The last picture is the run's last frame scaled: each pixel the colour
+  // of the frame pixel its area lies in, or on a seam the nearer of the
+  // ones it straddles, judged from the areas, not by a scaler.
   const test::HeadlessFrames headless = test::headless_frames(tumbrix::program, "wait 20\n", 2);
-  std::vector<uint32_t> scaled;
-  sharp_scale(headless.last, kShapeWidth, kShapeHeight, false, scaled);
-  EXPECT_EQ(gif.pictures.back(), scaled);
+  const test::ScaledComparison c =
+      test::compare_unblended(gif.pictures.back().data(), gif.width, gif.height, headless.last);
+  EXPECT_TRUE(c.same()) << c.wrong_inside << " wrong inside, " << c.wrong_seams << " wrong on seams, " << c.not_nearer
+                        << " not the nearer; first: " << c.first_fault;
+  EXPECT_GT(c.seams, 0);
   for (uint32_t p : gif.pictures.back())
     ASSERT_NE(std::find(kPalette.begin(), kPalette.end(), p), kPalette.end()) << std::hex << p;
 }
@@ -245,22 +252,23 @@ Stopped record_and_stop(const std::string& name, int signal_number) {
   out.folder = test::fresh_folder();
   const std::string path = out.folder + "/" + name;
   const std::string binary = test::program_path("tumbrix");
+  // The run marks a moment well into it with a snapshot, in a folder of its
+  // own: the signal comes once the program is running and recorded, however
+  // long a loaded machine takes to start it (the temporary is made before
+  // the program starts).
+  const std::string marks = test::fresh_folder(), keys = marks + "/keys.txt", mark = marks + "/mark.png";
+  std::ofstream(keys) << "wait 0.5\nsnap mark\n";
   const pid_t child = fork();
   if (child == 0) {
     // An hour of machine time: still running when the signal comes.
-    execl(binary.c_str(), binary.c_str(), "--frontend", "headless", "--run-for", "3600", "--record", path.c_str(),
-          static_cast<char*>(nullptr));
+    execl(binary.c_str(), binary.c_str(), "--frontend", "headless", "--run-for", "3600", "--keys", keys.c_str(),
+          "--out", marks.c_str(), "--record", path.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
-  // Wait until the temporary is there and some of the run is recorded.
-  for (int i = 0; i < 200; ++i) {
-    bool started = false;
-    for (auto it = std::filesystem::directory_iterator(out.folder); it != std::filesystem::directory_iterator(); ++it)
-      started = true;
-    if (started) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!std::filesystem::exists(mark) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(std::filesystem::exists(mark)) << "the run never reached its snapshot";
   kill(child, signal_number);
   int status = 0;
   waitpid(child, &status, 0);
@@ -281,6 +289,88 @@ TEST(Recording, AKillLeavesNoFileAndAStopLeavesAPlayableOne) {
     for (auto it = std::filesystem::directory_iterator(stopped.folder); it != std::filesystem::directory_iterator(); ++it)
       ++files;
     EXPECT_EQ(files, 1u) << "no temporary is left";
+  }
+}
+
+// A run of the test's stop program (STOPTEST: its first text and tone,
+// then a still screen at about ten times the wall clock's pace), recorded to
+// `name`, stopped by `signal_number` once its key script has taken a
+// snapshot at 1.5 s of machine time; the recording must then be whole and
+// last to the stop, which the run's state dump gives.
+struct StoppedRecording {
+  std::string folder, path;
+  int status = -1;
+  double machine_seconds = -1;
+  std::string err;
+};
+StoppedRecording stop_recording(const std::string& name, int signal_number) {
+  StoppedRecording out;
+  out.folder = test::fresh_folder();
+  out.path = out.folder + "/" + name;
+  const std::string binary =
+      (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "stoptest").string();
+  // The snapshot's PNG is the last of its four files.
+  const std::string started = out.folder + "/mark.png", state = out.folder + "/state.json";
+  const std::string err = out.folder + "/err.txt", keys = out.folder + "/keys.txt";
+  std::ofstream(keys) << "wait 1.5\nsnap mark\n";
+  const pid_t child = fork();
+  if (child == 0) {
+    const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fd, STDERR_FILENO);
+    execl(binary.c_str(), binary.c_str(), "--frontend", "headless", "--run-for", "100000", "--keys", keys.c_str(),
+          "--out", out.folder.c_str(), "--record", out.path.c_str(), "--dump-state", state.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Waited for as long as it takes: a loaded machine may take many seconds
+  // to start a program.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!std::filesystem::exists(started) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(std::filesystem::exists(started)) << "the run never reached 1.5 s";
+  kill(child, signal_number);
+  int status = 0;
+  waitpid(child, &status, 0);
+  out.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+  out.err = test::read_file(err);
+  const std::string dumped = test::read_file(state);
+  const size_t at = dumped.find("\"machine_time\":");
+  if (at != std::string::npos) out.machine_seconds = std::stod(dumped.substr(at + 15));
+  return out;
+}
+
+TEST(Recording, EveryKindStoppedBySigtermOrSighupIsWholeToTheStop) {
+  constexpr double kFrameSeconds = 912.0 * 262.0 / 14.318181e6;
+  for (const int signal_number : {SIGTERM, SIGHUP}) {
+    for (const char* name : {"run.gif", "run.mp4", "run.webm", "run.mkv"}) {
+      SCOPED_TRACE(std::string(sigabbrev_np(signal_number)) + ", " + name);
+      const StoppedRecording r = stop_recording(name, signal_number);
+      EXPECT_EQ(r.status, 128 + signal_number);
+      EXPECT_EQ(r.err, "");
+      ASSERT_GE(r.machine_seconds, 1.5) << "the state dump gives the time of the stop";
+      std::vector<std::string> left;
+      for (const auto& e : std::filesystem::directory_iterator(r.folder)) left.push_back(e.path().filename().string());
+      std::sort(left.begin(), left.end());
+      EXPECT_EQ(left, (std::vector<std::string>{"err.txt", "keys.txt", "mark.bin", "mark.json", "mark.png", "mark.txt",
+                                                name, "state.json"}))
+          << "no temporary is left";
+      if (std::string(name).ends_with(".gif")) {
+        const Gif gif = decode_gif(r.path);
+        ASSERT_FALSE(gif.frames.empty());
+        const GifFrame& last = gif.frames.back();
+        EXPECT_NEAR(static_cast<double>(last.start_cs + static_cast<uint64_t>(last.delay_cs)) / 100, r.machine_seconds,
+                    0.02);
+        continue;
+      }
+      // Decoded whole by FFmpeg without a complaint, and as long as the run.
+      EXPECT_EQ(test::command_output("ffmpeg -v error -i '" + r.path + "' -f null - 2>&1; echo $?"), "0\n");
+      const std::string seconds =
+          test::command_output("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + r.path + "'");
+      EXPECT_NEAR(std::atof(seconds.c_str()), r.machine_seconds, 2 * kFrameSeconds) << seconds;
+      const std::string frames = test::command_output("ffprobe -v error -count_frames -select_streams v "
+                                                      "-show_entries stream=nb_read_frames -of csv=p=0 '" + r.path + "'");
+      EXPECT_GE(std::atoi(frames.c_str()), static_cast<int>(r.machine_seconds)) << "a frame a second at least";
+    }
   }
 }
 

@@ -204,6 +204,44 @@ TEST(VideoRecording, EachKindsShapeLooksRightAndTheLastPictureLastsToTheEnd) {
   }
 }
 
+// The times of a video's frames, as ffprobe reads them, in seconds.
+std::vector<double> frame_times(const std::string& path) {
+  std::istringstream lines(test::command_output(
+      "ffprobe -v error -select_streams v -show_entries frame=pts_time -of csv=p=0 '" + path + "'"));
+  std::vector<double> out;
+  for (std::string line; std::getline(lines, line);)
+    if (!line.empty()) out.push_back(std::stod(line.substr(0, line.find(','))));
+  return out;
+}
+
+// GLYPHEX's menu stands still from its first tenth of a second: a video of
+// it still has a frame in every second, at both rates and in every kind, so
+// that a player can seek anywhere, and the frames are those repeats, not a
+// frame for every frame of the machine.
+TEST(VideoRecording, AStillScreenKeepsAFrameASecond) {
+  constexpr double kRunSeconds = 8;
+  for (const char* kind : {"mp4", "webm", "mkv"}) {
+    for (const bool half : {false, true}) {
+      SCOPED_TRACE(std::string(kind) + (half ? " at half rate" : ""));
+      const std::string path = test::fresh_folder() + "/still." + kind;
+      std::vector<std::string> args = {"--frontend", "headless", "--run-for", std::to_string(kRunSeconds), "--record", path};
+      if (half) args.insert(args.end(), {"--record-fps", "half"});
+      ASSERT_EQ(test::run_binary("glyphex", args), 3);
+      const std::vector<double> times = frame_times(path);
+      ASSERT_GT(times.size(), 2u) << "ffprobe finds no frames";
+      EXPECT_LT(times.front(), 2 * kFrameSeconds);
+      // No gap of more than a second (a millisecond for the container's
+      // rounding), to the last frame at the end.
+      for (size_t k = 1; k < times.size(); ++k)
+        EXPECT_LE(times[k] - times[k - 1], 1.001) << "from " << times[k - 1] << " s to " << times[k] << " s";
+      EXPECT_GT(times.back(), kRunSeconds - 2 * kFrameSeconds);
+      const auto still = std::count_if(times.begin(), times.end(), [](double t) { return t >= 1 && t < 7; });
+      EXPECT_GE(still, 6);
+      EXPECT_LE(still, 8) << "the screen was not still: this is no test of the repeats";
+    }
+  }
+}
+
 TEST(VideoRecording, LosslessFramesAreTheHeadlessFramesExactly) {
   const std::string path = test::fresh_folder() + "/game.mkv";
   const auto r = test::run(tumbrix::program, kGame, {"--run-for", std::to_string(kGameSeconds), "--record", path});

@@ -3,10 +3,12 @@
 // output behind every kind of descriptor, and stop signals at every moment
 // (running, waiting for a text, waiting for a FIFO's reader).
 #include <fcntl.h>
+#include <grp.h>
 #include <pty.h>
 #include <poll.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -41,6 +43,7 @@ struct Spawn {
   int out = -1;                       // standard output: this descriptor, or -2 closed, or a file
   std::string err_file = {};          // standard error to this file
   std::vector<int> ignored = {};      // signals ignored from the start
+  rlim_t file_size_limit = RLIM_INFINITY;  // as `ulimit -f` sets it, in bytes
 };
 
 pid_t spawn(const Spawn& s) {
@@ -48,6 +51,10 @@ pid_t spawn(const Spawn& s) {
   if (pid != 0) return pid;
   for (const std::string& e : s.env) ::putenv(const_cast<char*>(e.c_str()));
   for (int signal_number : s.ignored) ::signal(signal_number, SIG_IGN);
+  if (s.file_size_limit != RLIM_INFINITY) {
+    const rlimit limit{s.file_size_limit, s.file_size_limit};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+  }
   if (!s.err_file.empty()) {
     const int err = ::open(s.err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     ::dup2(err, STDERR_FILENO);
@@ -178,6 +185,63 @@ TEST(StandardOutput, ASocketOrAPipeBehindItIsWrittenAsItIs) {
       EXPECT_EQ(got, screen);
       EXPECT_EQ(test::read_file(s.err_file), "");
     }
+  }
+}
+
+// What a run writes on its standard output (a pipe), with its exit status.
+std::pair<std::string, int> output_of(Spawn s) {
+  int ends[2];
+  EXPECT_EQ(::pipe(ends), 0);
+  s.out = ends[1];
+  const pid_t pid = spawn(s);
+  ::close(ends[1]);
+  std::string got;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<size_t>(n));
+  ::close(ends[0]);
+  return {got, wait_exit(pid, 60s)};
+}
+
+TEST(StandardOutput, AHeadlessRunWithoutADumpPrintsTheScreensTextAsTheDumpWritesIt) {
+  const struct {
+    const char* program;
+    const char* run_for;
+    std::string keys;     // a key script, if any
+    std::string shown;    // a text of the last screen
+  } cases[] = {
+      {"glyphex", "3", "", "GLYPHEX DEMO"},  // 80 columns
+      {"tumbrix", "20", "wait-text \"<Q> to quit\"\nkey SPACE\nkey SPACE\nwait-text \"Score: 10 \"\n",
+       "Score: 10 "},                                 // 40 columns, a game under way
+      {"plont", "3", "", "Plonted into Screen 2"},   // read from a graphics screen
+      {"hushlok", "5", "wait-text \"Enter some text\"\ntype \"Hello\"\n", "Hello"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    const std::string folder = test::fresh_folder();
+    std::vector<std::string> argv = {program_path(c.program), "--frontend", "headless", "--run-for", c.run_for};
+    if (!c.keys.empty()) {
+      std::ofstream(folder + "/keys.txt") << c.keys;
+      argv.insert(argv.end(), {"--keys", folder + "/keys.txt"});
+    }
+    auto with = [&](const std::vector<std::string>& more) {
+      std::vector<std::string> all = argv;
+      all.insert(all.end(), more.begin(), more.end());
+      return Spawn{all, {}, -1, folder + "/err.txt"};
+    };
+    // The dump, to a file: what the run without a dump must print.
+    const auto [nothing, dumped] = output_of(with({"--dump-text", folder + "/screen.txt"}));
+    EXPECT_EQ(dumped, 3) << test::read_file(folder + "/err.txt");
+    EXPECT_EQ(nothing, "") << "a dump was asked for: nothing else is printed";
+    const std::string screen = test::read_file(folder + "/screen.txt");
+    EXPECT_NE(screen.find(c.shown), std::string::npos) << screen;
+    const auto [printed, status] = output_of(with({}));
+    EXPECT_EQ(status, 3) << test::read_file(folder + "/err.txt");
+    EXPECT_EQ(printed, screen);
+    EXPECT_EQ(test::read_file(folder + "/err.txt"), "");
+    // Any other output is a dump too: then the screen is not printed.
+    const auto [after_state, state_status] = output_of(with({"--dump-state", folder + "/state.json"}));
+    EXPECT_EQ(state_status, 3);
+    EXPECT_EQ(after_state, "");
   }
 }
 
@@ -409,12 +473,16 @@ struct TerminalRun {
   int master = -1;
   std::string seen;
 
-  explicit TerminalRun(const std::vector<std::string>& args) {
+  // `unprivileged`: run as nobody when the tests run as root.
+  explicit TerminalRun(const std::vector<std::string>& args, bool unprivileged = false) {
     struct winsize size {};
     size.ws_row = 30;
     size.ws_col = 100;
     pid = ::forkpty(&master, nullptr, nullptr, &size);
     if (pid == 0) {
+      if (unprivileged && ::geteuid() == 0 &&
+          (::setgroups(0, nullptr) != 0 || ::setgid(test::kUnprivilegedId) != 0 || ::setuid(test::kUnprivilegedId) != 0))
+        ::_exit(126);
       ::setenv("TERM", "xterm-256color", 1);
       std::vector<char*> argv;
       for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -481,12 +549,15 @@ TEST(Signals, InTheTerminalASignalEndsAPendingWaitTextWithItsOwnStatus) {
 TEST(Outputs, ARecordingThatCanNeverBeWrittenIsRefusedBeforeTheTerminalIsTaken) {
   if (!fs::exists(binary_dir() + "/lib/cga-programs/terminal.so")) GTEST_SKIP() << "no terminal front-end in this build";
   const std::string folder = test::fresh_folder();
+  // A read-only folder, written by its owner: nobody when the tests run as
+  // root, who writes any folder.
   fs::create_directory(folder + "/locked");
+  test::give_to_unprivileged(folder + "/locked");
   ::chmod((folder + "/locked").c_str(), 0555);
-  const bool root = ::geteuid() == 0;  // root writes any folder
   struct Row {
     std::vector<std::string> option;
     std::string message;
+    bool unprivileged = false;
   };
   std::vector<Row> rows = {
       {{"--record", folder + "/missing/x.mp4"}, "cannot write " + folder + "/missing/x.mp4: No such file or directory"},
@@ -495,18 +566,54 @@ TEST(Outputs, ARecordingThatCanNeverBeWrittenIsRefusedBeforeTheTerminalIsTaken) 
        "cannot write " + folder + "/missing/state.json: No such file or directory"},
       {{"--wav", folder + "/missing/sound.wav"}, "cannot write " + folder + "/missing/sound.wav: No such file or directory"},
   };
-  if (!root) rows.push_back({{"--record", folder + "/locked/x.mkv"}, "cannot write " + folder + "/locked/x.mkv: Permission denied"});
+  rows.push_back({{"--record", folder + "/locked/x.mkv"}, "cannot write " + folder + "/locked/x.mkv: Permission denied", true});
+  rows.push_back({{"--dump-text", folder + "/locked/screen.txt"},
+                  "cannot write " + folder + "/locked/screen.txt: Permission denied", true});
   for (const Row& row : rows) {
     SCOPED_TRACE(row.option[0] + " " + row.option[1]);
     std::vector<std::string> args = {stoptest(), "--frontend", "terminal"};
     args.insert(args.end(), row.option.begin(), row.option.end());
-    TerminalRun run(args);
+    TerminalRun run(args, row.unprivileged);
     EXPECT_TRUE(run.shows(row.message, 60s)) << run.seen;
     EXPECT_EQ(run.finish(60s), 2);
     EXPECT_EQ(run.seen.find("Running until stopped"), std::string::npos) << "the program never ran";
     EXPECT_EQ(run.seen.find("\x1b["), std::string::npos) << "the terminal was never taken: " << run.seen;
   }
   EXPECT_FALSE(fs::exists(folder + "/missing"));
+  EXPECT_TRUE(fs::is_empty(folder + "/locked"));
+}
+
+TEST(Outputs, AFileSizeLimitFailsEachSaveInOneLineAndKeepsItsOldFile) {
+  // As `trap '' XFSZ; ulimit -f 8` leaves a program: each write past 8 KiB
+  // fails (EFBIG). The screen's text (2 kB) is written; the rest fails.
+  const std::vector<std::vector<std::string>> rows = {
+      {"--dump-memory", "memory.bin", "--wav", "sound.wav", "--record", "run.gif"},
+      {"--record", "run.mkv"},
+      {"--record", "run.mp4"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.back());
+    const std::string folder = test::fresh_folder();
+    Spawn s{{program_path("glyphex"), "--frontend", "headless", "--run-for", "3", "--dump-text", folder + "/screen.txt"}};
+    std::string expected;
+    for (size_t i = 0; i < row.size(); i += 2) {
+      const std::string path = folder + "/" + row[i + 1];
+      std::ofstream(path) << "the old " << row[i + 1];
+      s.argv.insert(s.argv.end(), {row[i], path});
+      expected += "glyphex: cannot write " + path + ": File too large\n";
+    }
+    s.ignored = {SIGXFSZ};
+    s.file_size_limit = 8 * 1024;
+    s.err_file = folder + "/err.txt";
+    EXPECT_EQ(wait_exit(spawn(s), 60s), 1);
+    EXPECT_EQ(test::read_file(s.err_file), expected);
+    for (size_t i = 0; i < row.size(); i += 2) {
+      const std::string kept = test::read_file(folder + "/" + row[i + 1]);
+      EXPECT_TRUE(kept == "the old " + row[i + 1]) << row[i + 1] << " was replaced by " << kept.size() << " bytes";
+    }
+    EXPECT_EQ(test::read_file(folder + "/screen.txt"), glyphex_screen()) << "the screen is the same at 1 s and 3 s";
+    EXPECT_EQ(temporaries(folder), std::vector<std::string>{});
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -57,5 +58,17 @@ RunResult run(const Program& program, const std::string& script, const std::vect
 // A fresh empty folder under the test temporary directory.
 std::string fresh_folder();
 std::string read_file(const std::string& path);
+
+// The user that the checks of a folder or a file this user may not write
+// run as: nobody (65534), when the tests run as root, who may write
+// anything; else this user.
+inline constexpr unsigned kUnprivilegedId = 65534;
+// Gives `path` to that user (when the tests run as root), so that its mode
+// alone says what the user may do with it.
+void give_to_unprivileged(const std::string& path);
+// Runs `check` as that user in a child process (fork, then setgid and
+// setuid when root), so that root's own run of the suite makes the same
+// checks; the child's failures fail the calling test.
+void as_unprivileged(const std::function<void()>& check);
 
 }  // namespace cga::test
