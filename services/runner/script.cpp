@@ -104,6 +104,13 @@ constexpr uint64_t kTimeInData = uint64_t{1} << 35;  // a time's payload: a plac
 constexpr uint64_t kPlaceBits = 24;                   // a place in data_: below 16 MiB
 constexpr uint64_t kLongText = 4095;                  // a text's length field: held in data_
 
+// Within a 16 MiB script every place fits: data_ never grows by more than
+// the line that it holds something of.
+uint64_t place_of(size_t size) {
+  if (size >= (size_t{1} << kPlaceBits)) throw std::length_error("key script data past 16 MiB");
+  return size;
+}
+
 }  // namespace
 
 void KeyScript::add(ScriptCommand::Kind kind, int line, uint64_t payload) {
@@ -112,13 +119,6 @@ void KeyScript::add(ScriptCommand::Kind kind, int line, uint64_t payload) {
   packed.line = static_cast<uint64_t>(line) & ((uint64_t{1} << 25) - 1);
   packed.payload = payload & ((uint64_t{1} << 36) - 1);
   commands_.push_back(packed);
-}
-
-// Within a 16 MiB script every place fits: data_ never grows by more than
-// the line that it holds something of.
-static uint64_t place_of(size_t size) {
-  if (size >= (size_t{1} << kPlaceBits)) throw std::length_error("key script data past 16 MiB");
-  return size;
 }
 
 void KeyScript::add_time(ScriptCommand::Kind kind, int line, uint64_t us) {

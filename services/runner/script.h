@@ -13,10 +13,10 @@
 //   stop              the run ends here, as --run-for ends it
 #pragma once
 
-#include <cstdint>
-#include <stdexcept>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <utility>
 
 #include "machine/pc_keys.h"
 #include "runner/key_recorder.h"
@@ -248,7 +249,7 @@ TEST(KeyScript, ALongTypeLineIsOneCommandHoldingItsText) {
 // A script holds its commands compactly: small times and short texts in
 // the command itself, the rest beside it. Each side of every edge, in one
 // script so that what is held beside the commands interleaves, reads back
-// as written, and stays so when the script is moved.
+// as written, and stays so when the script is moved or copied.
 TEST(KeyScript, EveryCommandReadsBackOnEachSideOfHowItIsHeld) {
   const std::string a4094(4094, 'a'), b4095(4095, 'b'), c4096(4096, 'c'), d65000(65000, 'd');
   const uint64_t edge = uint64_t{1} << 35;
@@ -281,8 +282,10 @@ TEST(KeyScript, EveryCommandReadsBackOnEachSideOfHowItIsHeld) {
   std::string script = "# the edges\n\n";
   for (const auto& c : cases) script += c.line + "\n";
   const KeyScript parsed = parse_script(script, "keys.txt");
-  const KeyScript moved = KeyScript(parse_script(script, "keys.txt"));
-  for (const KeyScript* held : {&parsed, &moved}) {
+  KeyScript first = parse_script(script, "keys.txt");
+  const KeyScript moved = std::move(first);
+  const KeyScript copied = moved;
+  for (const KeyScript* held : {&parsed, &moved, &copied}) {
     ASSERT_EQ(held->size(), std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i) {
       const auto& c = cases[i];
