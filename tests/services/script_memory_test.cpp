@@ -63,13 +63,20 @@ void operator delete[](void* p, size_t, std::align_val_t) noexcept { uncounted(p
 namespace cga {
 namespace {
 
-constexpr size_t kScriptLimit = size_t{16} << 20;  // the largest script read
+// The largest script read. The bound is a share of the script's size; the
+// sanitizers' build, whose allocator and checks make a parse of all these
+// scripts take minutes, checks it at an eighth of that size.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kScriptSize = size_t{2} << 20;
+#else
+constexpr size_t kScriptSize = size_t{16} << 20;
+#endif
 
-// Lines of `line` up to the largest script.
+// Lines of `line` up to that size.
 std::string script_of(const std::string& line) {
   std::string out;
-  out.reserve(kScriptLimit);
-  while (out.size() + line.size() <= kScriptLimit) out += line;
+  out.reserve(kScriptSize);
+  while (out.size() + line.size() <= kScriptSize) out += line;
   return out;
 }
 
