@@ -145,7 +145,7 @@ void KeyScript::add_text(ScriptCommand::Kind kind, int line, std::string_view te
 uint64_t KeyScript::time_of(uint64_t payload) const {
   if ((payload & kTimeInData) == 0) return payload;
   uint64_t us = 0;
-  std::memcpy(&us, data_.data() + (payload & (kTimeInData - 1)), sizeof us);
+  std::memcpy(&us, data_.data() + static_cast<size_t>(payload & (kTimeInData - 1)), sizeof us);
   return us;
 }
 
@@ -168,8 +168,8 @@ ScriptCommand KeyScript::operator[](size_t i) const {
     case ScriptCommand::Kind::wait_text:
     case ScriptCommand::Kind::type:
     case ScriptCommand::Kind::snap: {
-      size_t place = payload & ((uint64_t{1} << kPlaceBits) - 1);
-      size_t length = payload >> kPlaceBits;
+      auto place = static_cast<size_t>(payload & ((uint64_t{1} << kPlaceBits) - 1));
+      auto length = static_cast<size_t>(payload >> kPlaceBits);
       if (length == kLongText) {
         uint32_t size = 0;
         std::memcpy(&size, data_.data() + place, sizeof size);
