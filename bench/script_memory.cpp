@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // What a parsed key script holds, against its size, for the largest
 // scripts there are (16 MiB): long `type` lines, and the shortest lines of
-// each command. Reported as "held/byte": bytes held by the commands per
-// byte of script.
+// each command. Reported as "held/byte": bytes the parsed script holds
+// (its commands and its shared text buffer) per byte of script.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -12,13 +12,6 @@
 namespace {
 
 constexpr size_t kScriptLimit = 16 << 20;  // the largest key script read
-
-size_t held(const std::vector<cga::ScriptCommand>& commands) {
-  size_t bytes = commands.capacity() * sizeof(cga::ScriptCommand);
-  for (const cga::ScriptCommand& c : commands)
-    if (c.text.capacity() > 15) bytes += c.text.capacity() + 1;  // beyond the short-string buffer
-  return bytes;
-}
 
 // Lines of `line` up to about 16 MiB.
 std::string script_of(const std::string& line) {
@@ -32,8 +25,8 @@ void parse(benchmark::State& state, const std::string& line) {
   size_t bytes = 0;
   for (auto _ : state) {
     const auto commands = cga::parse_script(script, "bench");
-    bytes = held(commands);
-    benchmark::DoNotOptimize(commands.data());
+    bytes = commands.held_bytes();
+    benchmark::DoNotOptimize(commands.size());
   }
   state.counters["held/byte"] = static_cast<double>(bytes) / static_cast<double>(script.size());
   state.counters["script MiB"] = static_cast<double>(script.size()) / (1 << 20);
@@ -42,9 +35,11 @@ void parse(benchmark::State& state, const std::string& line) {
 void BM_LongTypeLines(benchmark::State& state) { parse(state, "type \"" + std::string(65000, 'x') + "\"\n"); }
 void BM_KeyLines(benchmark::State& state) { parse(state, "key a\n"); }
 void BM_WaitLines(benchmark::State& state) { parse(state, "wait 1\n"); }
+void BM_AtLines(benchmark::State& state) { parse(state, "at 1\n"); }
 
 }  // namespace
 
 BENCHMARK(BM_LongTypeLines)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_KeyLines)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WaitLines)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AtLines)->Unit(benchmark::kMillisecond)->Iterations(3);

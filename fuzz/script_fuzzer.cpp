@@ -15,11 +15,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto commands = cga::parse_script(text, "fuzz");
     int line = 0;
     for (const cga::ScriptCommand& c : commands) {
-      // Lines only go forward, and every wait is a real length of time.
-      if (c.line < line) std::abort();
+      // A command a line, lines only go forward, every `at` is one that
+      // can be written, and every text is held whole.
+      if (c.line <= line) std::abort();
       line = c.line;
-      if (c.kind == cga::ScriptCommand::Kind::wait && !(c.seconds >= 0 && c.seconds < 1e300)) std::abort();
-      if (c.kind == cga::ScriptCommand::Kind::snap && (c.text.empty() || c.text.find('/') != std::string::npos))
+      using Kind = cga::ScriptCommand::Kind;
+      if (c.kind == Kind::at && c.at_us > 999999999999999) std::abort();
+      if (c.kind == Kind::snap && (c.text.empty() || c.text.find('/') != std::string::npos)) std::abort();
+      if ((c.kind == Kind::type || c.kind == Kind::wait_text) && (c.text.empty() || c.text.size() > size))
         std::abort();
     }
   } catch (const cga::ScriptError& e) {

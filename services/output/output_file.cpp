@@ -45,18 +45,33 @@ int descriptor_number(const std::string& digits) {
   return std::atoi(digits.c_str());
 }
 
-// The descriptor behind PATH when it, or a link it leads through, names
-// one. The links are read only to see where they lead, never to choose
-// what to open: what is written is the descriptor itself.
-int descriptor_behind(const std::string& path) {
-  std::string at = path;
-  for (int hops = 0; hops < 40; ++hops) {
-    if (const int fd = descriptor_named(at); fd >= 0) return fd;
-    char link[PATH_MAX];
-    const ssize_t n = ::readlink(at.c_str(), link, sizeof link - 1);
-    if (n <= 0) return -1;
-    const std::string next(link, static_cast<size_t>(n));
-    at = next.front() == '/' ? next : folder_of(at) + "/" + next;
+// The descriptor that PATH names in so many words (/dev/stdout,
+// /dev/stderr, /dev/fd/N, /proc/self/fd/N), or -1.
+int descriptor_named(const std::string& path) {
+  if (path == "/dev/stdout") return STDOUT_FILENO;
+  if (path == "/dev/stderr") return STDERR_FILENO;
+  for (const char* folder : {"/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/"}) {
+    const size_t length = std::strlen(folder);
+    if (path.compare(0, length, folder) == 0) return descriptor_number(path.substr(length));
+  }
+  return -1;
+}
+
+// Standard output or standard error when PATH leads to its file, by the
+// kernel's account: it follows every link on the way (its own guards
+// applying), without opening the file (O_PATH: a FIFO does not wait, a
+// socket is found too), and the file it finds is compared with the one
+// the descriptor has open. Links are never read here.
+int standard_descriptor_at(const std::string& path) {
+  const int probe = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+  if (probe < 0) return -1;
+  struct stat found {};
+  const bool known = ::fstat(probe, &found) == 0;
+  ::close(probe);
+  if (!known) return -1;
+  for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat held {};
+    if (::fstat(fd, &held) == 0 && held.st_dev == found.st_dev && held.st_ino == found.st_ino) return fd;
   }
   return -1;
 }
@@ -199,14 +214,9 @@ std::string signal_name(int signal_number) {
   }
 }
 
-int descriptor_named(const std::string& path) {
-  if (path == "/dev/stdout") return STDOUT_FILENO;
-  if (path == "/dev/stderr") return STDERR_FILENO;
-  for (const char* folder : {"/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/"}) {
-    const size_t length = std::strlen(folder);
-    if (path.compare(0, length, folder) == 0) return descriptor_number(path.substr(length));
-  }
-  return -1;
+int descriptor_at(const std::string& path) {
+  if (const int fd = descriptor_named(path); fd >= 0) return fd;
+  return standard_descriptor_at(path);
 }
 
 OutputError::OutputError(const std::string& path, const std::string& reason, bool creating)
@@ -218,7 +228,7 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
   // One of our own descriptors: written itself, at its own offset, so that
   // a file behind `>>` is added to and one behind `>` goes on where the
   // shell (or an earlier writer) left it; a socket or a pipe as it is.
-  if (const int fd = descriptor_behind(path_); fd >= 0) {
+  if (const int fd = descriptor_at(path_); fd >= 0) {
     fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
     if (fd_ < 0) throw OutputError(path_, std::strerror(errno));
     return;

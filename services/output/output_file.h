@@ -12,8 +12,11 @@
 // - a file this user may not write (mode 444, another user's): refused,
 //   "Permission denied", as the shell refuses it;
 // - a name for one of this process's descriptors (/dev/stdout, /dev/stderr,
-//   /dev/fd/N, /proc/self/fd/N): written to that descriptor itself, at its
-//   own offset, as a shell's `>` or `>>` left it (a socket, a pipe, a file);
+//   /dev/fd/N, /proc/self/fd/N), or any path where the kernel finds the
+//   file that standard output or standard error has open (a link to
+//   /dev/stdout, the name of the file behind `>>`): written to that
+//   descriptor itself, at its own offset, as a shell's `>` or `>>` left it
+//   (a socket, a pipe, a file);
 // - anything else that exists (a device, a FIFO, a terminal): written in
 //   place, never replaced; a FIFO waits for its reader, as a shell's
 //   redirection does, until a stop signal (set_output_stop_check).
@@ -105,8 +108,11 @@ std::string signal_name(int signal_number);
 // getrandom. Nothing else sets it: the names must be unguessable.
 void set_output_random_source(void (*fill)(unsigned char* bytes, size_t count));
 
-// The descriptor that PATH names literally (/dev/stdout, /dev/stderr,
-// /dev/fd/N, /proc/self/fd/N), or -1.
-int descriptor_named(const std::string& path);
+// The descriptor that an output at PATH is written through, or -1: one
+// that PATH names (/dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N),
+// or standard output or standard error when the kernel, following PATH's
+// links, finds that descriptor's own file (a link to /dev/stdout, or the
+// name of the file that standard output was opened on).
+int descriptor_at(const std::string& path);
 
 }  // namespace cga

@@ -108,7 +108,7 @@ const OutputKind kOutputs[] = {
 // are written in place and may be named twice (two dumps to standard
 // output follow each other there).
 std::string identity(const std::string& path) {
-  if (descriptor_named(path) >= 0) return {};
+  if (descriptor_at(path) >= 0) return {};
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0) {
     if (!S_ISREG(info.st_mode)) return {};

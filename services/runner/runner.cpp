@@ -62,7 +62,7 @@ struct Run {
   const Program& program;
   std::string lower;  // the command's name, for messages
   Options options;
-  std::vector<ScriptCommand> script;
+  KeyScript script;
   RunOutputs outputs;
   FrontendKind kind = FrontendKind::headless;
   std::unique_ptr<Frontend> frontend;

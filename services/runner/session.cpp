@@ -10,7 +10,7 @@
 
 namespace cga {
 
-Session::Session(Frontend& frontend, std::vector<ScriptCommand> script, std::optional<double> run_for,
+Session::Session(Frontend& frontend, KeyScript script, std::optional<double> run_for,
                  std::string out_dir, const Runtime& runtime)
     : frontend_(frontend), script_(std::move(script)), out_dir_(std::move(out_dir)), runtime_(runtime) {
   if (run_for) stop_us_ = static_cast<uint64_t>(std::llround(*run_for * 1e6));
@@ -36,7 +36,7 @@ bool Session::waiting_for_text() const {
   return next_ < script_.size() && script_[next_].kind == ScriptCommand::Kind::wait_text;
 }
 
-bool Session::text_shown(const Machine& machine, const std::string& text) {
+bool Session::text_shown(const Machine& machine, std::string_view text) {
   // A wait-text looks at the whole screen first, and then only at the rows
   // written since its last look: a row it has seen without the text cannot
   // have it now.
@@ -48,10 +48,10 @@ bool Session::text_shown(const Machine& machine, const std::string& text) {
 
 uint64_t Session::play_script(Machine& machine) {
   while (next_ < script_.size() && machine.now_us() >= due_us_) {
-    const ScriptCommand& command = script_[next_];
+    const ScriptCommand command = script_[next_];
     switch (command.kind) {
       case ScriptCommand::Kind::wait:
-        due_us_ = machine.now_us() + static_cast<uint64_t>(std::llround(command.seconds * 1e6));
+        due_us_ = machine.now_us() + command.wait_us;
         break;
       case ScriptCommand::Kind::at:
         due_us_ = command.at_us;
@@ -90,7 +90,7 @@ uint64_t Session::play_script(Machine& machine) {
         // the run goes on, later snapshots are still taken, and the run
         // fails at its end (reported then, after the front-end has closed).
         try {
-          write_snapshot(out_dir_, command.text, machine, runtime_, status_);
+          write_snapshot(out_dir_, std::string(command.text), machine, runtime_, status_);
         } catch (const std::exception& e) {
           output_failures_.push_back(e.what());
         }

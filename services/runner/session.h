@@ -24,7 +24,7 @@ class MomentWatcher {
 
 class Session : public Host {
  public:
-  Session(Frontend& frontend, std::vector<ScriptCommand> script, std::optional<double> run_for,
+  Session(Frontend& frontend, KeyScript script, std::optional<double> run_for,
           std::string out_dir, const Runtime& runtime);
 
   uint64_t on_time(Machine& machine) override;
@@ -43,10 +43,10 @@ class Session : public Host {
   // Returns when the next command is due (Machine::kNever after the last,
   // or for a wait-text that the machine tells of a new picture).
   uint64_t play_script(Machine& machine);
-  bool text_shown(const Machine& machine, const std::string& text);
+  bool text_shown(const Machine& machine, std::string_view text);
 
   Frontend& frontend_;
-  std::vector<ScriptCommand> script_;
+  KeyScript script_;
   size_t next_ = 0;
   size_t typed_ = 0;                // of the `type` command next_, the keys pressed
   uint64_t due_us_ = 0;             // when the next command may run

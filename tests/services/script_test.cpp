@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <utility>
 
 #include "machine/pc_keys.h"
 #include "runner/key_recorder.h"
@@ -36,7 +37,7 @@ snap title
                                      "keys.txt");
   ASSERT_EQ(commands.size(), 13u);
   EXPECT_EQ(commands[0].kind, Kind::wait);
-  EXPECT_EQ(commands[0].seconds, 1.5);
+  EXPECT_EQ(commands[0].wait_us, 1500000u);
   EXPECT_EQ(commands[0].line, 2);
   EXPECT_EQ(commands[1].kind, Kind::wait_text);
   EXPECT_EQ(commands[1].text, "Press <Q> to quit");
@@ -242,6 +243,60 @@ TEST(KeyScript, ALongTypeLineIsOneCommandHoldingItsText) {
     EXPECT_EQ(commands[0].text, text);
     EXPECT_EQ(commands[1].kind, ScriptCommand::Kind::key);
     EXPECT_EQ(commands[1].line, 3);
+  }
+}
+
+// A script holds its commands compactly: small times and short texts in
+// the command itself, the rest beside it. Each side of every edge, in one
+// script so that what is held beside the commands interleaves, reads back
+// as written, and stays so when the script is moved or copied.
+TEST(KeyScript, EveryCommandReadsBackOnEachSideOfHowItIsHeld) {
+  const std::string a4094(4094, 'a'), b4095(4095, 'b'), c4096(4096, 'c'), d65000(65000, 'd');
+  const uint64_t edge = uint64_t{1} << 35;
+  const struct {
+    std::string line;
+    Kind kind;
+    uint64_t us;       // wait, at
+    std::string text;  // wait-text, type, snap
+    KeyCode key;
+  } cases[] = {
+      {"wait 34359.738367", Kind::wait, edge - 1, {}, {}},
+      {"wait 34359.738368", Kind::wait, edge, {}, {}},
+      {"wait 0.0000004", Kind::wait, 0, {}, {}},
+      {"wait 0.0000006", Kind::wait, 1, {}, {}},
+      {"wait 9223372036854.774", Kind::wait, 9223372036854773760, {}, {}},  // just below 2^63 us
+      {"wait 1e300", Kind::wait, uint64_t{1} << 63, {}, {}},  // no longer than 2^63 us
+      {"at 34359.738367", Kind::at, edge - 1, {}, {}},
+      {"at 34359.738368", Kind::at, edge, {}, {}},
+      {"at 999999999.999999", Kind::at, 999999999999999, {}, {}},
+      {"type \"" + a4094 + "\"", Kind::type, 0, a4094, {}},
+      {"key code 255 255", Kind::key, 0, {}, {255, 255}},
+      {"type \"" + b4095 + "\"", Kind::type, 0, b4095, {}},
+      {"snap s", Kind::snap, 0, "s", {}},
+      {"type \"" + c4096 + "\"", Kind::type, 0, c4096, {}},
+      {"wait-text \"" + d65000 + "\"", Kind::wait_text, 0, d65000, {}},
+      {"key code 0 0", Kind::key, 0, {}, {0, 0}},
+      {"stop", Kind::stop, 0, {}, {}},
+      {"type \"x\"", Kind::type, 0, "x", {}},
+  };
+  std::string script = "# the edges\n\n";
+  for (const auto& c : cases) script += c.line + "\n";
+  const KeyScript parsed = parse_script(script, "keys.txt");
+  KeyScript first = parse_script(script, "keys.txt");
+  const KeyScript moved = std::move(first);
+  const KeyScript copied = moved;
+  for (const KeyScript* held : {&parsed, &moved, &copied}) {
+    ASSERT_EQ(held->size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      const auto& c = cases[i];
+      const ScriptCommand command = (*held)[i];
+      SCOPED_TRACE(c.line.substr(0, 40));
+      EXPECT_EQ(command.kind, c.kind);
+      EXPECT_EQ(command.line, static_cast<int>(i) + 3);
+      EXPECT_EQ(command.kind == Kind::wait ? command.wait_us : command.at_us, c.us);
+      EXPECT_EQ(command.text, c.text);
+      EXPECT_EQ(command.key, c.key);
+    }
   }
 }
 

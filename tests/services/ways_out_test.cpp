@@ -164,6 +164,107 @@ TEST(StandardOutput, AFileBehindItIsAddedToWhereTheShellLeftIt) {
   }
 }
 
+// Standard output found by what the kernel opens, not by the path's words:
+// a link of the user's own to it, through a linked folder, by a name with
+// `..` in it, or the very file the shell opened. Behind `>>` and `>`, and
+// on a pipe and a socket for comparison (those as they are).
+TEST(StandardOutput, APathThatLeadsToItIsWrittenThroughIt) {
+  const std::string screen = glyphex_screen();
+  const std::string folder = test::fresh_folder();
+  const std::string log = folder + "/log.txt";
+  for (const auto& [link, target] : std::vector<std::pair<std::string, std::string>>{
+           {"out.txt", "/dev/stdout"},
+           {"fd1", "/dev/fd/1"},
+           {"self1", "/proc/self/fd/1"},
+           {"chain", folder + "/out.txt"},      // a link to a link
+           {"relative", "out.txt"},              // a link by a relative name
+           {"fds", "/dev/fd"}}) {               // a folder: fds/1
+    ASSERT_EQ(::symlink(target.c_str(), (folder + "/" + link).c_str()), 0) << link;
+  }
+  const struct {
+    const char* what;
+    std::vector<std::string> dumps;
+    bool state;  // a state dump after the text
+  } paths[] = {
+      {"a link to /dev/stdout", {"--dump-text", folder + "/out.txt"}, false},
+      {"a link to /dev/fd/1", {"--dump-text", folder + "/fd1"}, false},
+      {"a link to /proc/self/fd/1", {"--dump-text", folder + "/self1"}, false},
+      {"a link to a link", {"--dump-text", folder + "/chain"}, false},
+      {"a relative link", {"--dump-text", folder + "/relative"}, false},
+      {"a linked folder of descriptors", {"--dump-text", folder + "/fds/1"}, false},
+      {"a name with ..", {"--dump-text", "/proc/self/fd/../fd/1"}, false},
+      {"two links, one after the other", {"--dump-text", folder + "/out.txt", "--dump-state", folder + "/fd1"}, true},
+  };
+  for (const auto& p : paths) {
+    for (const int flags : {O_APPEND, O_TRUNC}) {
+      SCOPED_TRACE(std::string(p.what) + (flags == O_APPEND ? " >> log" : " > log"));
+      std::ofstream(log) << "HELLO\n";
+      const int fd = ::open(log.c_str(), O_WRONLY | flags);
+      ASSERT_GE(fd, 0);
+      if (flags == O_TRUNC) {
+        ASSERT_EQ(::write(fd, "HELLO\n", 6), 6);  // (echo HELLO; prog ...) > log
+      }
+      Spawn s{{program_path("glyphex"), "--frontend", "headless", "--run-for", "1"}};
+      s.argv.insert(s.argv.end(), p.dumps.begin(), p.dumps.end());
+      s.out = fd;
+      s.err_file = folder + "/err.txt";
+      EXPECT_EQ(wait_exit(spawn(s), 60s), 3) << test::read_file(s.err_file);
+      ::close(fd);
+      const std::string got = test::read_file(log);
+      EXPECT_EQ(got.substr(0, 6 + screen.size()), "HELLO\n" + screen);
+      if (got.substr(0, 6 + screen.size()) != "HELLO\n" + screen) continue;
+      if (p.state) {
+        const auto state = nlohmann::json::parse(got.substr(6 + screen.size()));
+        EXPECT_NEAR(state["machine_time"].get<double>(), 1.0, 0.01);
+      } else {
+        EXPECT_EQ(got.size(), 6 + screen.size());
+      }
+      EXPECT_EQ(test::read_file(s.err_file), "");
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(log))) << "the file behind standard output was replaced";
+    }
+    for (const bool socket : {true, false}) {
+      SCOPED_TRACE(std::string(p.what) + (socket ? " on a socket" : " on a pipe"));
+      int ends[2];
+      ASSERT_EQ(socket ? ::socketpair(AF_UNIX, SOCK_STREAM, 0, ends) : ::pipe(ends), 0);
+      Spawn s{{program_path("glyphex"), "--frontend", "headless", "--run-for", "1"}};
+      s.argv.insert(s.argv.end(), p.dumps.begin(), p.dumps.end());
+      s.out = ends[1];
+      s.err_file = folder + "/err.txt";
+      const pid_t pid = spawn(s);
+      ::close(ends[1]);
+      std::string got;
+      char buffer[4096];
+      for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<size_t>(n));
+      ::close(ends[0]);
+      EXPECT_EQ(wait_exit(pid, 60s), 3) << test::read_file(s.err_file);
+      EXPECT_EQ(got.substr(0, screen.size()), screen);
+      if (!p.state) {
+        EXPECT_EQ(got.size(), screen.size());
+      }
+      EXPECT_EQ(test::read_file(s.err_file), "");
+    }
+  }
+  // The very file that the shell opened, named: written through standard
+  // output too, rather than replaced under it (the shell's later writes
+  // would go to a file no longer there).
+  for (const int flags : {O_APPEND, O_TRUNC}) {
+    SCOPED_TRACE(flags == O_APPEND ? "prog --dump-text log >> log" : "(echo HELLO; prog --dump-text log) > log");
+    std::ofstream(log) << "HELLO\n";
+    const int fd = ::open(log.c_str(), O_WRONLY | flags);
+    ASSERT_GE(fd, 0);
+    if (flags == O_TRUNC) {
+      ASSERT_EQ(::write(fd, "HELLO\n", 6), 6);
+    }
+    Spawn s{{program_path("glyphex"), "--frontend", "headless", "--run-for", "1", "--dump-text", log}};
+    s.out = fd;
+    s.err_file = folder + "/err.txt";
+    EXPECT_EQ(wait_exit(spawn(s), 60s), 3) << test::read_file(s.err_file);
+    ASSERT_EQ(::write(fd, "BYE\n", 4), 4);  // the shell's next line, to the same file
+    ::close(fd);
+    EXPECT_EQ(test::read_file(log), "HELLO\n" + screen + "BYE\n");
+  }
+}
+
 TEST(StandardOutput, ASocketOrAPipeBehindItIsWrittenAsItIs) {
   const std::string screen = glyphex_screen();
   const std::string folder = test::fresh_folder();

@@ -20,6 +20,8 @@ answers them itself, so it cannot stand for a terminal that does not).
 - colours at the depth COLORTERM, terminfo or --terminal-colors says;
 - the sound on this computer's device or the bell, over SSH and not;
 - F12's line, below the screen or in the title, and when it fails;
+- a stop signal at the last screen (its last tone still playing) ends the
+  run at once with 128+N;
 - over a link that reads 250 kB/s, MURVANE's pictures (sixel and kitty)
   never queue more than the terminal has read: Ctrl+C ends it at once.
 """
@@ -359,6 +361,37 @@ run.end()
 said = [l for l in run.output.decode(errors="replace").splitlines() if "screenshot not saved" in l]
 if len(said) != 1 or said[0].strip().count("termtest") != 1 + said[0].count("termtest-"):
     fail(f"the failed screenshot's report: {said}")
+
+# --- a stop signal at the last screen: the program has ended and the
+# terminal holds its last screen while its last tone (100 s) plays on this
+# computer's device; each stop signal ends the run there at once, 128+N,
+# its dump written
+def last_screen_signal(signo, folder):
+    raw, dump = os.path.join(folder, "sound.raw"), os.path.join(folder, "screen.txt")
+    if os.path.exists(dump):
+        os.remove(dump)
+    run = Run(b"\x1b[?62;22c", ["--dump-text", dump], {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": raw})
+    run.wait_text("Press keys")
+    run.type(b"e")
+    if run.wait_text("LAST SCREEN") is not None:
+        os.kill(run.pid, signo)
+        run.reap()  # a failure if it waits for the tone
+        if run.status != 128 + signo:
+            fail(f"{signal.Signals(signo).name} at the last screen: exit status {run.status}, not {128 + signo}")
+        if not os.path.exists(dump) or "LAST SCREEN" not in open(dump).read():
+            fail(f"{signal.Signals(signo).name} at the last screen: the dump of the last screen is not written")
+    else:
+        os.kill(run.pid, signal.SIGKILL)
+        run.reap()
+    os.close(run.fd)
+
+
+folder = tempfile.mkdtemp()
+try:
+    for signo in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        last_screen_signal(signo, folder)
+finally:
+    shutil.rmtree(folder)
 
 # --- pastes: every key arrives, in order, whatever the PC's 15-key buffer
 def check_sum(text):

@@ -5,7 +5,8 @@
 // the cursor. It shows the codes of the keys it gets; W switches to 40
 // columns, G to a graphics screen, B to a graphics screen that is only a box
 // around its area, C counts the keys up to a full stop, T plays three
-// tones, F makes a service fail, K crashes it, Q ends it.
+// tones, F makes a service fail, K crashes it, Q ends it, E ends it with a
+// 100-second tone still to play and "LAST SCREEN" shown.
 #include <csignal>
 
 #include "runtime/services.h"
@@ -96,6 +97,13 @@ void main_routine() {
     const std::string key = inkey();
     if (key.empty()) continue;
     if (key == "q") break;
+    if (key == "e") {
+      // The terminal holds its last screen until the tone has played.
+      sound(440, 1820);
+      locate(16, 1);
+      print_text("LAST SCREEN");
+      break;
+    }
     if (key == "w") wide_screen();
     if (key == "g") graphics_screen();
     if (key == "b") boxed_screen();

@@ -80,9 +80,23 @@ void die_of(int signo) {
   errno = saved_errno;  // a signal that the default ignores after all (none here): carry on
 }
 
+void on_stop(int signo);
+
+// The handler that this one replaced (the runner's) hears of a stop too:
+// one that comes when the front-end no longer asks for them (at the last
+// screen, or after the program's end) still ends the run with 128+N.
+void pass_on(int signo) {
+  if (!state.installed[signo]) return;
+  const struct sigaction& before = state.previous[signo];
+  if ((before.sa_flags & SA_SIGINFO) == 0 && before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN &&
+      before.sa_handler != &on_stop)
+    before.sa_handler(signo);
+}
+
 void on_stop(int signo) {
   if (state.stop != 0) die_of(signo);
   state.stop = signo;
+  pass_on(signo);
 }
 
 void on_resize(int) { state.resized = 1; }
@@ -168,6 +182,8 @@ void uninstall() {
   state.stderr_saved = -1;
   state.stderr_caught = -1;
 }
+
+bool stop_pending() { return state.stop != 0; }
 
 int take_stop() {
   const int signo = state.stop;

@@ -3,7 +3,8 @@
 // process-wide state: a handler can reach nothing else.
 //
 // SIGINT, SIGTERM and SIGHUP ask the run to stop (the front-end throws at
-// its next moment, and the terminal is restored on the way out); a second
+// its next moment, and the terminal is restored on the way out; the
+// handler that was there before, the runner's, is called too); a second
 // one before that restores at once and dies of it. SIGWINCH asks for a
 // redraw. Every other signal whose default action ends the process (the
 // crashes SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, and SIGQUIT, SIGUSR1,
@@ -34,6 +35,8 @@ void uninstall();
 
 // The stop signal received since the last call, or 0.
 int take_stop();
+// Whether one has come that take_stop() has not taken yet.
+bool stop_pending();
 // Whether the terminal was resized since the last call.
 bool take_resize();
 // Whether the process was continued after a stop since the last call: the

@@ -456,12 +456,14 @@ void TerminalFrontend::at_end(Machine& machine, const RunEnd& end) {
   }
   // Stopped from outside (Ctrl+C, a signal), the run ends at once, whatever
   // a slow terminal still has to read; at its own end the last screen is
-  // drawn whole.
-  const bool stopped = end.exit_status >= 128;
-  if (!stopped && tty_.drain(std::chrono::seconds(10))) {
+  // drawn whole. A stop signal at the last screen (its handler has told
+  // the runner, which exits 128+N) ends it at once too.
+  bool stopped = end.exit_status >= 128;
+  if (!stopped && tty_.drain(std::chrono::seconds(10), &signals::stop_pending)) {
     redraw(machine);
-    tty_.drain(std::chrono::seconds(10));
+    tty_.drain(std::chrono::seconds(10), &signals::stop_pending);
   }
+  stopped = stopped || signals::stop_pending();
   // The program's last tones, unless it was stopped from outside.
   if (sound_ && listened_ != nullptr && !stopped) {
     const uint64_t last_end = machine.speaker().busy_until();
@@ -469,7 +471,10 @@ void TerminalFrontend::at_end(Machine& machine, const RunEnd& end) {
     const auto give_up = Clock::now() + std::chrono::milliseconds(500) +
                          std::chrono::microseconds(static_cast<int64_t>(left_us / options_.speed));
     while (!sound_->played_past(last_end) && Clock::now() < give_up) {
-      if (signals::take_stop() != 0) break;
+      if (signals::stop_pending()) {
+        stopped = true;
+        break;
+      }
       wait_readable(-1, std::chrono::milliseconds(5));
     }
   }

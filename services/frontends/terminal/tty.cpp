@@ -84,10 +84,11 @@ void Tty::flush() {
   queue_.erase(0, sent);
 }
 
-bool Tty::drain(std::chrono::milliseconds limit) {
+bool Tty::drain(std::chrono::milliseconds limit, bool (*give_up)()) {
   const auto until = std::chrono::steady_clock::now() + limit;
   flush();
   while (!queue_.empty()) {
+    if (give_up != nullptr && give_up()) return false;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     pollfd p{out_fd_, POLLOUT, 0};

@@ -36,8 +36,9 @@ class Tty {
   void flush();
   // Bytes written and not yet taken by the terminal's side.
   size_t queued() const { return queue_.size(); }
-  // Waits at most `limit` for the queue to go out; whether it has.
-  bool drain(std::chrono::milliseconds limit);
+  // Waits at most `limit` for the queue to go out, or until `give_up`
+  // says so; whether it has gone out.
+  bool drain(std::chrono::milliseconds limit, bool (*give_up)() = nullptr);
   // Raw modes and the alternate screen again, after a stop and continue.
   void take_back();
   // Columns and rows, and the cell's pixels where the terminal tells them (else 0).
