@@ -120,6 +120,39 @@ std::string glyphex_screen() {
   return screen;
 }
 
+// Runs glyphex for a second with `dumps`, its standard output on log.txt
+// as a shell opens it: for `>>` (O_APPEND) after a line HELLO already
+// there, or for `>` (O_TRUNC) after `echo HELLO` wrote through the same
+// descriptor. What glyphex writes must follow HELLO: the screen, then the
+// state when `state`, and the file must still be the shell's.
+void expect_written_after_hello(const std::string& folder, int flags, const std::vector<std::string>& dumps,
+                                bool state) {
+  const std::string screen = glyphex_screen();
+  const std::string log = folder + "/log.txt";
+  std::ofstream(log) << "HELLO\n";
+  const int fd = ::open(log.c_str(), O_WRONLY | flags);
+  ASSERT_GE(fd, 0);
+  if (flags == O_TRUNC) {
+    ASSERT_EQ(::write(fd, "HELLO\n", 6), 6);
+  }
+  Spawn s{{program_path("glyphex"), "--frontend", "headless", "--run-for", "1"}};
+  s.argv.insert(s.argv.end(), dumps.begin(), dumps.end());
+  s.out = fd;
+  s.err_file = folder + "/err.txt";
+  EXPECT_EQ(wait_exit(spawn(s), 60s), 3) << test::read_file(s.err_file);
+  ::close(fd);
+  const std::string got = test::read_file(log);
+  ASSERT_EQ(got.substr(0, 6 + screen.size()), "HELLO\n" + screen);
+  if (state) {
+    const auto json = nlohmann::json::parse(got.substr(6 + screen.size()));
+    EXPECT_NEAR(json["machine_time"].get<double>(), 1.0, 0.01);
+  } else {
+    EXPECT_EQ(got.size(), 6 + screen.size());
+  }
+  EXPECT_EQ(test::read_file(s.err_file), "");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(log))) << "the file behind standard output was replaced";
+}
+
 TEST(StandardOutput, AFileBehindItIsAddedToWhereTheShellLeftIt) {
   const std::string screen = glyphex_screen();
   ASSERT_NE(screen.find("1"), std::string::npos);
@@ -128,39 +161,17 @@ TEST(StandardOutput, AFileBehindItIsAddedToWhereTheShellLeftIt) {
     const char* shell;   // what the row stands for
     int flags;           // how the shell opened the file
     std::vector<std::string> dumps;
-    int copies;          // of the screen, one after the other
-    bool state;          // and the state after them
+    bool state;          // the state after the screen
   } cases[] = {
-      {"prog --dump-text /dev/stdout >> log", O_APPEND, {"--dump-text", "/dev/stdout"}, 1, false},
-      {"prog --dump-text /dev/fd/1 >> log", O_APPEND, {"--dump-text", "/dev/fd/1"}, 1, false},
-      {"(echo HELLO; prog --dump-text /dev/stdout) > f", O_TRUNC, {"--dump-text", "/dev/stdout"}, 1, false},
-      {"(echo HELLO; prog --dump-text /proc/self/fd/1) > f", O_TRUNC, {"--dump-text", "/proc/self/fd/1"}, 1, false},
-      {"two dumps to standard output >> log", O_APPEND, {"--dump-text", "/dev/stdout", "--dump-state", "/dev/fd/1"}, 1, true},
+      {"prog --dump-text /dev/stdout >> log", O_APPEND, {"--dump-text", "/dev/stdout"}, false},
+      {"prog --dump-text /dev/fd/1 >> log", O_APPEND, {"--dump-text", "/dev/fd/1"}, false},
+      {"(echo HELLO; prog --dump-text /dev/stdout) > f", O_TRUNC, {"--dump-text", "/dev/stdout"}, false},
+      {"(echo HELLO; prog --dump-text /proc/self/fd/1) > f", O_TRUNC, {"--dump-text", "/proc/self/fd/1"}, false},
+      {"two dumps to standard output >> log", O_APPEND, {"--dump-text", "/dev/stdout", "--dump-state", "/dev/fd/1"}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shell);
-    const std::string log = folder + "/log.txt";
-    std::ofstream(log) << "HELLO\n";
-    const int fd = ::open(log.c_str(), O_WRONLY | c.flags);
-    ASSERT_GE(fd, 0);
-    if (c.flags == O_TRUNC) {
-      ASSERT_EQ(::write(fd, "HELLO\n", 6), 6);  // echo's line, through the same descriptor
-    }
-    Spawn s{{program_path("glyphex"), "--frontend", "headless", "--run-for", "1"}};
-    s.argv.insert(s.argv.end(), c.dumps.begin(), c.dumps.end());
-    s.out = fd;
-    s.err_file = folder + "/err.txt";
-    EXPECT_EQ(wait_exit(spawn(s), 60s), 3) << test::read_file(s.err_file);
-    ::close(fd);
-    const std::string got = test::read_file(log);
-    ASSERT_EQ(got.substr(0, 6 + screen.size()), "HELLO\n" + screen);
-    if (c.state) {
-      const auto state = nlohmann::json::parse(got.substr(6 + screen.size()));
-      EXPECT_NEAR(state["machine_time"].get<double>(), 1.0, 0.01);
-    } else {
-      EXPECT_EQ(got.size(), 6 + screen.size());
-    }
-    EXPECT_EQ(test::read_file(s.err_file), "");
+    expect_written_after_hello(folder, c.flags, c.dumps, c.state);
   }
 }
 
@@ -198,29 +209,7 @@ TEST(StandardOutput, APathThatLeadsToItIsWrittenThroughIt) {
   for (const auto& p : paths) {
     for (const int flags : {O_APPEND, O_TRUNC}) {
       SCOPED_TRACE(std::string(p.what) + (flags == O_APPEND ? " >> log" : " > log"));
-      std::ofstream(log) << "HELLO\n";
-      const int fd = ::open(log.c_str(), O_WRONLY | flags);
-      ASSERT_GE(fd, 0);
-      if (flags == O_TRUNC) {
-        ASSERT_EQ(::write(fd, "HELLO\n", 6), 6);  // (echo HELLO; prog ...) > log
-      }
-      Spawn s{{program_path("glyphex"), "--frontend", "headless", "--run-for", "1"}};
-      s.argv.insert(s.argv.end(), p.dumps.begin(), p.dumps.end());
-      s.out = fd;
-      s.err_file = folder + "/err.txt";
-      EXPECT_EQ(wait_exit(spawn(s), 60s), 3) << test::read_file(s.err_file);
-      ::close(fd);
-      const std::string got = test::read_file(log);
-      EXPECT_EQ(got.substr(0, 6 + screen.size()), "HELLO\n" + screen);
-      if (got.substr(0, 6 + screen.size()) != "HELLO\n" + screen) continue;
-      if (p.state) {
-        const auto state = nlohmann::json::parse(got.substr(6 + screen.size()));
-        EXPECT_NEAR(state["machine_time"].get<double>(), 1.0, 0.01);
-      } else {
-        EXPECT_EQ(got.size(), 6 + screen.size());
-      }
-      EXPECT_EQ(test::read_file(s.err_file), "");
-      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(log))) << "the file behind standard output was replaced";
+      expect_written_after_hello(folder, flags, p.dumps, p.state);
     }
     for (const bool socket : {true, false}) {
       SCOPED_TRACE(std::string(p.what) + (socket ? " on a socket" : " on a pipe"));
