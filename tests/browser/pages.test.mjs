@@ -857,6 +857,132 @@ test('keyboard only: PLONT.DAT is downloaded and forgotten from the keyboard', a
   }
 });
 
+// --- the keys a browser keeps for itself, and the sound muted
+
+test('glyphex: F5 and Ctrl+R reach the program from the screen; the page is not reloaded', async () => {
+  // GLYPHEX's first demonstration shows the codes of every key: F5 has no
+  // character, and comes as 0 and its scan code, 63 (3Fh); Ctrl+R is code 18.
+  const dir = mkdtempSync(join(scratch, 'f5-'));
+  const toDemo = 'wait-text "Enter (1 or 2) and press <ENTER> :-> "\ntype "1"\nkey ENTER\nwait-text "Press <ESC> key to return to menu."\n';
+  const native = {};
+  for (const [name, script] of [['F5', `${toDemo}key F5\n`], ['Ctrl+R', `${toDemo}key F5\nwait 0.5\nkey CTRL-R\n`]]) {
+    const file = join(dir, `${name}.keys`);
+    writeFileSync(file, script);
+    const result = runNative('glyphex', ['--keys', file, '--run-for', '30', '--dump-text', join(dir, 'screen.txt')], dir);
+    assert.equal(result.status, 3, `the native run of ${name}`);
+    native[name] = readFileSync(join(dir, 'screen.txt'), 'utf8');
+  }
+  assert.ok(native.F5.includes('ASC (" ?") =  0  63'), `natively, F5 gives no 0 and 63:\n${native.F5}`);
+  assert.ok(native['Ctrl+R'].includes('=  18'), `natively, Ctrl+R gives no 18:\n${native['Ctrl+R']}`);
+
+  const page = await openPage('glyphex');
+  try {
+    // What the browser made of each key once every handler had it (the
+    // last listener, the window's bubbling one), and a mark that a reload
+    // would wipe.
+    await page.evaluate(() => {
+      window.notReloaded = true;
+      window.keydowns = [];
+      window.addEventListener('keydown', (event) => window.keydowns.push([event.key, event.ctrlKey, event.defaultPrevented]));
+    });
+    await waitForText(page, 'Enter (1 or 2) and press <ENTER> :-> ', 60000);
+    await page.keyboard.type('1');
+    await page.keyboard.press('Enter');
+    await waitForText(page, 'Press <ESC> key to return to menu.', 60000);
+    for (const [name, press, shown] of [['F5', () => page.keyboard.press('F5'), 'ASC (" ?") =  0  63'],
+      ['Ctrl+R', () => chord(page, 'Control', 'KeyR'), 'ASC ("↕") =  18']]) {
+      assert.equal(await focused(page), 'canvas', `the screen has the focus before ${name}`);
+      await press();
+      await waitForText(page, shown, 60000);
+      const state = await page.evaluate(() => ({ text: window.cgaPage.screenText(), mark: window.notReloaded === true,
+        runs: window.cgaPage.runs, keydowns: window.keydowns }));
+      assert.ok(state.mark && state.runs === 1, `${name} reloaded the page (mark ${state.mark}, run ${state.runs})`);
+      assert.equal(state.text, native[name], `${name}: the page's screen is not the native one`);
+    }
+    // Each was kept from the browser (its default prevented), not let through
+    // for the program to see on the way.
+    const keydowns = await page.evaluate(() => window.keydowns);
+    for (const [key, ctrl] of [['F5', false], ['r', true]]) {
+      const seen = keydowns.find(([k, c]) => k === key && c === ctrl);
+      assert.ok(seen, `no keydown of ${key} seen: ${JSON.stringify(keydowns)}`);
+      assert.equal(seen[2], true, `the keydown of ${ctrl ? 'Ctrl+' : ''}${key} was left to the browser`);
+    }
+    assert.equal(page.url(), `${address}glyphex.html`);
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await page.close();
+  }
+});
+
+// Listens to what the page sends to the speakers: everything connected to
+// the audio context's output is also connected to an analyser, whose
+// loudest sample since `heard.reset()` the page keeps in `heard.peak`.
+function listenToOutput() {
+  const connect = AudioNode.prototype.connect;
+  window.heard = { peak: 0, analysers: 0, reset() { this.peak = 0; } };
+  AudioNode.prototype.connect = function connectAndListen(target, ...rest) {
+    if (target instanceof AudioDestinationNode) {
+      const analyser = new AnalyserNode(this.context, { fftSize: 32768 });
+      const samples = new Float32Array(analyser.fftSize);
+      window.heard.context = this.context;
+      window.heard.analysers += 1;
+      // Each look covers the last 0.68 s (at 48 kHz): looks a tenth of a
+      // second apart miss nothing, however late a timer runs.
+      setInterval(() => {
+        analyser.getFloatTimeDomainData(samples);
+        for (const sample of samples) window.heard.peak = Math.max(window.heard.peak, Math.abs(sample));
+      }, 100);
+      connect.call(this, analyser);
+    }
+    return connect.call(this, target, ...rest);
+  };
+}
+
+test('glyphex: ?mute=1 starts muted, says so, and sends no sound until unmuted', async () => {
+  const page = await openPage('glyphex', '?mute=1', { before: listenToOutput });
+  try {
+    await page.waitForFunction(() => window.cgaPage.audioState() === 'running' && !document.getElementById('mute').hidden,
+      { timeout: 60000 }).catch(() => {});
+    const control = await page.$eval('#mute', (b) => ({ text: b.textContent, hidden: b.hidden }));
+    assert.deepEqual(control, { text: 'unmute', hidden: false }, 'the mute control after the click that starts the sound');
+    assert.equal(await page.evaluate(() => window.cgaPage.audioState()), 'running', 'the sound was not started');
+    assert.equal(await page.evaluate(() => window.heard.analysers), 1, 'the page\'s sound goes to the output by one way');
+    // Code 7 in the character demonstration beeps (800 Hz, a quarter of a second).
+    await waitForText(page, 'Enter (1 or 2) and press <ENTER> :-> ', 60000);
+    await page.keyboard.type('2');
+    await page.keyboard.press('Enter');
+    const beep = async (what) => {
+      await waitForText(page, 'ASCII number & press <ENTER> ->: ? ', 60000);
+      await page.evaluate(() => window.heard.reset());
+      const before = await page.evaluate(() => window.cgaPage.tones.length);
+      await page.keyboard.type('7');
+      await page.keyboard.press('Enter');
+      // The beep scheduled, then its whole length played out (and a look of
+      // the analyser after it).
+      await page.waitForFunction((n) => window.cgaPage.tones.length > n, { timeout: 60000 }, before)
+        .catch(() => assert.fail(`${what}: no beep was made`));
+      const tone = await page.evaluate((n) => window.cgaPage.tones[n], before);
+      assert.equal(tone.hertz, 800, `${what}: the beep's pitch`);
+      assert.ok(tone.at !== null, `${what}: the beep was not scheduled in Web Audio: ${JSON.stringify(tone)}`);
+      await page.waitForFunction((end) => window.heard.context.currentTime > end + 0.3, { timeout: 60000 }, tone.at + tone.length);
+      await sleep(300);
+      return page.evaluate(() => window.heard.peak);
+    };
+    const muted = await beep('muted');
+    assert.equal(muted, 0, `muted, the output's loudest sample during the beep was ${muted}`);
+    // Unmuted (its key, from the screen), the same beep is heard: the
+    // listening can hear.
+    await chord(page, 'Control', 'Shift', 'KeyM');
+    await page.waitForFunction(() => document.getElementById('mute').textContent === 'mute', { timeout: 60000 })
+      .catch(() => assert.fail('Ctrl+Shift+M did not unmute'));
+    const heard = await beep('unmuted');
+    assert.ok(heard > 0.05, `unmuted, the output's loudest sample during the beep was ${heard}`);
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await page.close();
+  }
+});
+
 // --- assistive technology
 
 test('tumbrix: the screen\'s text is mirrored for screen readers, politely, at most once a second', async () => {
@@ -1040,6 +1166,125 @@ test('the canvas never covers the bar, however many lines the bar takes', async 
     await check('a third line');
     await page.setViewport({ width: 500, height: 600 });
     await check('at 500x600');
+  } finally {
+    await page.close();
+  }
+});
+
+// --- the picture as the screen shows it, at the device's pixels
+
+// Where the canvas is (CSS pixels), its own pixels, the bar's bottom and
+// the page's size and pixel ratio.
+function canvasPlace(page) {
+  return page.evaluate(() => {
+    const canvas = document.getElementById('canvas');
+    return { box: canvas.getBoundingClientRect().toJSON(), pixels: [canvas.width, canvas.height],
+      barBottom: document.getElementById('bar').getBoundingClientRect().bottom,
+      width: innerWidth, height: innerHeight, ratio: devicePixelRatio };
+  });
+}
+
+// What the screen shows where the canvas is: a screenshot of the page (in
+// device pixels), cut at the canvas's box. Chromium puts a box that starts
+// within a device pixel at either side of it: the cut is tried a pixel
+// either way, and the one closest to `expected` (RGBA, the canvas's own
+// size) is kept. Returns how many of its pixels differ from `expected`.
+async function shownDiffers(page, place, expected) {
+  const shot = decodePng(Buffer.from(await page.screenshot({ type: 'png', captureBeyondViewport: false })));
+  const [width, height] = place.pixels;
+  const left = Math.round(place.box.x * place.ratio);
+  const top = Math.round(place.box.y * place.ratio);
+  let fewest = Infinity;
+  for (const dy of [0, -1, 1]) {
+    for (const dx of [0, -1, 1]) {
+      const x0 = left + dx;
+      const y0 = top + dy;
+      if (x0 < 0 || y0 < 0 || x0 + width > shot.width || y0 + height > shot.height) continue;
+      let differ = 0;
+      for (let y = 0; y < height && differ < fewest; y += 1) {
+        for (let x = 0; x < width; x += 1) {
+          const p = shot.pixels[(y0 + y) * shot.width + x0 + x];
+          const at = (y * width + x) * 4;
+          if (expected[at] !== p >> 16 || expected[at + 1] !== ((p >> 8) & 0xff) || expected[at + 2] !== (p & 0xff)) differ += 1;
+        }
+      }
+      fewest = Math.min(fewest, differ);
+      if (fewest === 0) return 0;
+    }
+  }
+  return fewest;
+}
+
+// The canvas as the screen shows it is one of `frames`, sharp-scaled to
+// the device's pixels: a canvas pixel a device pixel (drawn at another
+// size, the browser would scale it again, and blur or double its pixels),
+// the picture in its shape, whole, and as large as the room for it.
+async function expectShown(page, frames, what, timeoutMs = 60000) {
+  const deadline = Date.now() + timeoutMs;
+  let place = null;
+  let seen = '';
+  for (;;) {
+    place = await canvasPlace(page);
+    const { box, pixels, ratio } = place;
+    const problems = [];
+    // Its own pixels are the device's: its box at the device's pixel ratio
+    // (the screenshot then holds that they are not scaled again).
+    const wanted = [box.width * ratio, box.height * ratio];
+    if (Math.abs(pixels[0] - wanted[0]) >= 1 || Math.abs(pixels[1] - wanted[1]) >= 1) {
+      problems.push(`the canvas is ${pixels.join('x')} pixels for a ${box.width}x${box.height} box at ${ratio} device pixels a pixel (${wanted.join('x')} device pixels)`);
+    }
+    // The frame's shape (704:576, the monitor's 4:3 with its border), to a pixel.
+    if (Math.abs(box.width * 576 - box.height * 704) > 704) problems.push(`a ${box.width}x${box.height} box is not the picture's 704:576 shape`);
+    // Whole: within the page, below the bar, and as large as the room allows.
+    if (box.left < 0 || box.right > place.width || box.top < place.barBottom || box.bottom > place.height) {
+      problems.push(`the box (${box.left},${box.top})-(${box.right},${box.bottom}) is not within the page's ${place.width}x${place.height} below the bar (${place.barBottom})`);
+    }
+    if (box.width < place.width - 12 && box.height < place.height - place.barBottom - 12) {
+      problems.push(`a ${box.width}x${box.height} box leaves room on every side of a ${place.width}x${place.height} page`);
+    }
+    if (problems.length === 0) {
+      let best = Infinity;
+      for (const frame of frames) {
+        best = Math.min(best, await shownDiffers(page, place, scaled(frame, pixels[0], pixels[1])));
+        if (best === 0) return place;
+      }
+      problems.push(`${best} of the ${pixels[0] * pixels[1]} device pixels where the canvas is differ from the native frame sharp-scaled to ${pixels.join('x')}`);
+    }
+    seen = problems.join('; ');
+    if (Date.now() > deadline) assert.fail(`${what}: ${seen}`);
+    await sleep(200);
+  }
+}
+
+// GLYPHEX's menu stands still (but for its cursor) while it waits for a
+// choice: a picture of text and colour, whose one-pixel strokes show any
+// scaling by the browser.
+test('glyphex: at 2 device pixels a pixel, and after the page is resized, the screen shows the native frame at its own pixels', async () => {
+  const frames = nativeFrames('glyphex', 'tests/browser/glyphex-menu.keys', 5);
+  const start = { width: 900, height: 760, deviceScaleFactor: 2 };
+  const page = await openPage('glyphex', '', { viewport: start });
+  try {
+    await playScript(page, 'tests/browser/glyphex-menu.keys', 1);
+    const sizes = [
+      ['at 900x760, 2 device pixels a pixel', start],
+      // 704 pixels of room across: the frame's width at twice its pixels.
+      ['resized smaller, to 712x700', { width: 712, height: 700, deviceScaleFactor: 2 }],
+      ['resized smaller, to 600x400', { width: 600, height: 400, deviceScaleFactor: 2 }],
+      ['resized larger, to 1280x1000', { width: 1280, height: 1000, deviceScaleFactor: 2 }],
+      ['resized to a phone held upright, 390x844 at 3', { width: 390, height: 844, deviceScaleFactor: 3 }],
+      ['resized to a phone held sideways, 844x390 at 3', { width: 844, height: 390, deviceScaleFactor: 3 }],
+      ['at 1 device pixel a pixel, 901x761', { width: 901, height: 761, deviceScaleFactor: 1 }],
+      // A new ratio alone (the window moved to a denser screen): no size changes in CSS pixels.
+      ['the same size at 2 device pixels a pixel', { width: 901, height: 761, deviceScaleFactor: 2 }],
+      ['the same size at 1.5 device pixels a pixel', { width: 901, height: 761, deviceScaleFactor: 1.5 }],
+    ];
+    for (const [what, viewport] of sizes) {
+      await page.setViewport(viewport);
+      const place = await expectShown(page, frames, what);
+      console.log(`# glyphex ${what}: a ${place.pixels.join('x')} canvas in a ${place.box.width}x${place.box.height} box`);
+    }
+    assert.equal(await page.evaluate(() => window.cgaPage.result), null, 'GLYPHEX ended while the page was resized');
+    assert.deepEqual(page.errors, []);
   } finally {
     await page.close();
   }
