@@ -236,7 +236,7 @@ async function openPage(program, query = '', { click = true, viewport = { width:
   page.errors = errors;
   if (before) await page.evaluateOnNewDocument(before);
   await page.goto(`${address}${program}.html${query}`);
-  await page.waitForFunction(() => window.cgaPage && window.cgaPage.firstFrameAt !== null, { timeout: 15000 });
+  await page.waitForFunction(() => window.cgaPage && window.cgaPage.firstFrameAt !== null, { timeout: 60000 });
   if (click) await page.mouse.click(Math.floor(viewport.width / 2), Math.floor(viewport.height / 2));
   return page;
 }
@@ -656,9 +656,9 @@ test('touch screens: a row of the keys the program reads', async () => {
   const page = await openPage('plont', '?touch=1&speed=2');
   try {
     assert.deepEqual(await page.$$eval('#touch button', (buttons) => buttons.map((b) => b.textContent)), ['space']);
-    await waitForText(page, 'Press space bar to continue...', 15000);
+    await waitForText(page, 'Press space bar to continue...', kWaitMs);
     await page.click('#touch button');
-    await waitForText(page, 'Plonted back', 15000);
+    await waitForText(page, 'Plonted back', kWaitMs);
   } finally {
     await page.close();
   }
@@ -684,22 +684,85 @@ test('the index shows the seven programs, each linked to its page', async () => 
 });
 
 // --- keyboard-only use
+//
+// The program runs in real time beside the test, and a loaded machine can
+// take seconds to answer: every effect of a key is waited for (focus,
+// labels and saves included), with a deadline long enough for that, and a
+// failure says what was awaited and what the page showed.
+
+const kWaitMs = 60000;
 
 // What has the focus: its id, or its tag.
 const focused = (page) => page.evaluate(() => document.activeElement.id || document.activeElement.tagName);
 
-// Presses Tab until `id` has the focus (at most `limit` times).
+// What the keyboard tests look at, for their messages.
+function pageState(page) {
+  return page.evaluate(() => {
+    const shown = (id) => {
+      const element = document.getElementById(id);
+      return !element ? 'none' : element.hidden ? 'hidden' : element.textContent;
+    };
+    return { focus: document.activeElement.id || document.activeElement.tagName, sound: shown('sound'),
+      mute: shown('mute'), again: shown('again'), download: shown('download'), forget: shown('forget'),
+      saved: window.saved, help: document.getElementById('help').open,
+      fullscreen: document.fullscreenElement && (document.fullscreenElement.id || document.fullscreenElement.tagName),
+      runs: window.cgaPage.runs, result: window.cgaPage.result, status: document.getElementById('status').textContent };
+  }).then((state) => JSON.stringify(state), (error) => `(unreadable: ${error.message})`);
+}
+
+// Waits until `predicate(arg)` holds in the page; else fails with `what`
+// and the page's state.
+async function until(page, what, predicate, arg, timeoutMs = kWaitMs) {
+  try {
+    await page.waitForFunction(predicate, { timeout: timeoutMs, polling: 50 }, arg);
+  } catch (error) {
+    if (error.name !== 'TimeoutError') throw error;
+    assert.fail(`${what}: not so after ${timeoutMs / 1000} s; the page: ${await pageState(page)}`);
+  }
+}
+
+const untilFocus = (page, id, what) => until(page, `${what}: the focus on #${id}`,
+  (wanted) => (document.activeElement.id || document.activeElement.tagName) === wanted, id);
+
+// Presses Tab until `id` has the focus (at most `limit` times), each press
+// waited for. Tab from the screen is the program's: never pressed there.
 async function tabTo(page, id, limit = 12) {
   for (let i = 0; i < limit; i += 1) {
-    if ((await focused(page)) === id) return;
+    const now = await focused(page);
+    if (now === id) return;
+    assert.notEqual(now, 'canvas', `on the way to #${id} by Tab, the focus is on the screen, whose Tab is the program's`);
     await page.keyboard.press('Tab');
+    await until(page, `Tab from #${now} on the way to #${id}: the focus moved`,
+      (was) => (document.activeElement.id || document.activeElement.tagName) !== was, now);
   }
-  assert.fail(`Tab never reached #${id}`);
+  assert.fail(`Tab never reached #${id}; the page: ${await pageState(page)}`);
 }
 
 async function chord(page, ...keys) {
   for (const key of keys) await page.keyboard.down(key);
   for (const key of [...keys].reverse()) await page.keyboard.up(key);
+}
+
+// Ctrl+Shift+O, and the focus where it takes it (from the screen to the
+// bar's first control, from anywhere else to the screen).
+async function leaveKey(page, to, what) {
+  await chord(page, 'Control', 'Shift', 'KeyO');
+  await untilFocus(page, to, `${what}: Ctrl+Shift+O`);
+}
+
+// The keys that reached the program so far (the key lines of the run's
+// key script), once the machine has gone on a tenth of a second past the
+// moment it is asked: a key the page took before then has been delivered.
+async function keysReached(page, what) {
+  const now = await page.evaluate(() => window.cgaPage.keysScript());
+  const at = /# downloaded from the page at (\d+\.\d+)/.exec(now);
+  assert.ok(at, `${what}: the run's keys end in no moment (has it ended?):\n${now}`);
+  await until(page, `${what}: the machine went on past ${at[1]} s`, (since) => {
+    const later = /# downloaded from the page at (\d+\.\d+)/.exec(window.cgaPage.keysScript());
+    return later !== null && Number(later[1]) > since + 0.1;
+  }, Number(at[1]));
+  const script = await page.evaluate(() => window.cgaPage.keysScript());
+  return script.split('\n').filter((line) => /^(key|code) /.test(line));
 }
 
 // Catches what the page saves (the link it would click).
@@ -715,91 +778,101 @@ async function catchSaves(page) {
 test('keyboard only: the screen takes the keys, Ctrl+Shift+O leaves it, every control works with Enter and Space', async () => {
   const page = await openPage('palavis', '', { click: false });
   try {
-    await waitForText(page, 'Press any key to quit!', 15000);
+    await waitForText(page, 'Press any key to quit!', kWaitMs);
     // The screen has the focus from the start, with a ring to show it.
-    assert.equal(await focused(page), 'canvas');
+    await untilFocus(page, 'canvas', 'at the start');
     const ring = await page.$eval('#canvas', (canvas) => [getComputedStyle(canvas).outlineStyle, parseFloat(getComputedStyle(canvas).outlineWidth)]);
     assert.notEqual(ring[0], 'none', 'the focused screen shows no ring');
-    assert.ok(ring[1] >= 2, `a ring of ${ring[1]} px`);
+    assert.ok(ring[1] >= 2, `a ring of ${ring[1]} px, not 2 or more`);
     // The page lists its keys.
     const listed = await page.$$eval('#help-keys dt', (terms) => terms.map((t) => t.textContent));
     for (const key of ['Ctrl+Shift+O', 'Ctrl+Shift+M', 'F11, Alt+Enter', 'Ctrl+Shift+S', 'Ctrl+Shift+A']) {
       assert.ok(listed.includes(key), `${key} is not listed: ${listed}`);
     }
     // Tab is the program's there (PALAVIS ends at any key, Tab too, later).
-    // Out to the controls and along them, in the bar's order, back to the screen.
-    await chord(page, 'Control', 'Shift', 'KeyO');
-    assert.equal(await focused(page), 'home');
+    // Out to the controls and along them, in the bar's order, back to the
+    // screen. The first key started the sound: "mute" takes the place of
+    // "click for sound" once that key is released.
+    await leaveKey(page, 'home', 'out of the screen');
+    await until(page, 'after the first key, "mute" in place of "click for sound"',
+      () => document.getElementById('sound').hidden && !document.getElementById('mute').hidden);
     const order = [];
     for (let i = 0; i < 8; i += 1) {
+      const was = await focused(page);
       await page.keyboard.press('Tab');
+      await until(page, `Tab from #${was}: the focus moved`, (from) => (document.activeElement.id || document.activeElement.tagName) !== from, was);
       order.push(await focused(page));
       if (order.at(-1) === 'canvas') break;
     }
-    assert.deepEqual(order, ['mute', 'fullscreen', 'screenshot', 'keys', 'replay', 'SUMMARY', 'canvas']);
+    assert.deepEqual(order, ['mute', 'fullscreen', 'screenshot', 'keys', 'replay', 'SUMMARY', 'canvas'], 'the order of Tab along the bar');
     // On a control, Enter and Space press it and never reach the program.
     await catchSaves(page);
     const cases = [
-      ['mute', () => page.$eval('#mute', (b) => b.textContent), ['unmute', 'mute']],
-      ['screenshot', () => page.evaluate(() => window.saved.length), [1, 2]],
-      ['keys', () => page.evaluate(() => window.saved.length), [3, 4]],
-      ['SUMMARY', () => page.$eval('#help', (d) => d.open), [true, false]],
+      ['mute', () => document.getElementById('mute').textContent, ['unmute', 'mute']],
+      ['screenshot', () => window.saved.length, [1, 2]],
+      ['keys', () => window.saved.length, [3, 4]],
+      ['SUMMARY', () => document.getElementById('help').open, [true, false]],
     ];
     for (const [id, read, after] of cases) {
-      await chord(page, 'Control', 'Shift', 'KeyO');  // out of the screen, then along
+      await leaveKey(page, 'home', `before #${id}`);  // out of the screen, then along
       await tabTo(page, id);
       for (const [i, key] of ['Enter', 'Space'].entries()) {
         await page.keyboard.press(key);
-        const deadline = Date.now() + 5000;
-        while (JSON.stringify(await read()) !== JSON.stringify(after[i]) && Date.now() < deadline) await sleep(50);
-        assert.deepEqual(await read(), after[i], `${key} on #${id}`);
+        await until(page, `${key} on #${id}: ${read.toString().replace(/^\(\) => /, '')} is ${JSON.stringify(after[i])}`,
+          ([source, wanted]) => JSON.stringify((0, eval)(source)()) === wanted, [read.toString(), JSON.stringify(after[i])]);
       }
-      assert.equal(await page.evaluate(() => window.cgaPage.result), null, `a key on #${id} reached the program`);
+      await untilFocus(page, id, `after Enter and Space on #${id}`);
       await tabTo(page, 'canvas');
     }
+    assert.deepEqual(await keysReached(page, 'after the controls'), [], 'keys on the controls reached the program');
     // Full screen, by Enter and by Space, shows the picture and gives it the
     // keys (the bar is not shown); F11 leaves it.
-    const fullscreen = () => page.evaluate(() => document.fullscreenElement && document.fullscreenElement.id);
     for (const key of ['Enter', 'Space']) {
-      await chord(page, 'Control', 'Shift', 'KeyO');
+      await leaveKey(page, 'home', `before full screen by ${key}`);
       await tabTo(page, 'fullscreen');
       await page.keyboard.press(key);
-      await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: 5000 });
-      assert.equal(await fullscreen(), 'player', key);
-      await page.waitForFunction(() => document.activeElement.id === 'canvas', { timeout: 5000 });
+      await until(page, `${key} on #fullscreen: the player in full screen`,
+        () => document.fullscreenElement !== null && document.fullscreenElement.id === 'player');
+      await untilFocus(page, 'canvas', `in full screen by ${key}`);
       await page.keyboard.press('F11');
-      await page.waitForFunction(() => document.fullscreenElement === null, { timeout: 5000 });
-      assert.equal(await page.evaluate(() => window.cgaPage.result), null, `${key} on #fullscreen reached the program`);
+      await until(page, `F11 in full screen by ${key}: out of it`, () => document.fullscreenElement === null);
+      await untilFocus(page, 'canvas', `out of full screen by ${key}`);
     }
+    assert.deepEqual(await keysReached(page, 'after full screen'), [], 'keys of full screen reached the program');
     // The page's keys work from the screen too.
-    assert.equal(await focused(page), 'canvas');
     await chord(page, 'Control', 'Shift', 'KeyM');
-    assert.equal(await page.$eval('#mute', (b) => b.textContent), 'unmute');
+    await until(page, 'Ctrl+Shift+M from the screen: "unmute"', () => document.getElementById('mute').textContent === 'unmute');
     await chord(page, 'Control', 'Shift', 'KeyS');
-    await page.waitForFunction(() => window.saved.length === 5, { timeout: 5000 });
-    assert.equal(await page.evaluate(() => window.cgaPage.result), null, 'a page key reached the program');
+    await until(page, 'Ctrl+Shift+S from the screen: a fifth save', () => window.saved.length === 5);
+    await untilFocus(page, 'canvas', 'after the page\'s keys from the screen');
+    assert.deepEqual(await keysReached(page, 'after the page\'s keys'), [], 'a page key reached the program');
+    assert.equal(await page.evaluate(() => window.cgaPage.result), null, 'PALAVIS ended before any key of its own');
     // Keys in the screen reach the program: Tab ends PALAVIS; "run again"
     // is pressed with Enter, with Space, and with its key from the screen.
     await page.keyboard.press('Tab');
-    await page.waitForFunction(() => window.cgaPage.result !== null, { timeout: 10000 });
+    await until(page, 'Tab in the screen: PALAVIS ended', () => window.cgaPage.result !== null);
     for (const [runs, how] of [[2, 'Enter'], [3, 'Space'], [4, 'key']]) {
       if (how === 'key') {
-        assert.equal(await focused(page), 'canvas');
+        await untilFocus(page, 'canvas', 'before Ctrl+Shift+A');
         await chord(page, 'Control', 'Shift', 'KeyA');
       } else {
-        await chord(page, 'Control', 'Shift', 'KeyO');
+        await leaveKey(page, 'home', `before run again by ${how}`);
         await tabTo(page, 'again');
         await page.keyboard.press(how);
       }
-      await page.waitForFunction((n) => window.cgaPage.runs === n && window.cgaPage.result === null &&
-        window.cgaPage.screenText().includes('Press any key to quit!'), { timeout: 15000 }, runs);
+      await until(page, `run again by ${how}: run ${runs} shows its screen`, (n) => window.cgaPage.runs === n &&
+        window.cgaPage.result === null && window.cgaPage.screenText().includes('Press any key to quit!'), runs, 2 * kWaitMs);
       // The new run has the keys.
-      assert.equal(await focused(page), 'canvas', `after run again by ${how}`);
+      await untilFocus(page, 'canvas', `after run again by ${how}`);
+      // The page's key for "run again" does nothing while the program runs.
+      await chord(page, 'Control', 'Shift', 'KeyA');
+      assert.deepEqual(await keysReached(page, `Ctrl+Shift+A in run ${runs}`), [], `Ctrl+Shift+A in run ${runs} reached the program`);
+      assert.deepEqual(await page.evaluate(() => [window.cgaPage.runs, window.cgaPage.result]), [runs, null],
+        `Ctrl+Shift+A while run ${runs} runs: [runs, result]`);
       await page.keyboard.press('KeyK');
-      await page.waitForFunction(() => window.cgaPage.result !== null, { timeout: 10000 });
+      await until(page, `K in run ${runs}: PALAVIS ended`, () => window.cgaPage.result !== null);
     }
-    // The page's key for "run again" does nothing while the program runs.
-    assert.deepEqual(page.errors, []);
+    assert.deepEqual(page.errors, [], 'errors in the page');
   } finally {
     await page.close();
   }
@@ -809,9 +882,8 @@ test('keyboard only: "← all programs" is followed with Enter and with Space', 
   for (const key of ['Enter', 'Space']) {
     const page = await openPage('tumbrix', '', { click: false });
     try {
-      await chord(page, 'Control', 'Shift', 'KeyO');
-      assert.equal(await focused(page), 'home');
-      await Promise.all([page.waitForNavigation({ timeout: 10000 }), page.keyboard.press(key)]);
+      await leaveKey(page, 'home', `before ${key} on the link`);
+      await Promise.all([page.waitForNavigation({ timeout: kWaitMs }), page.keyboard.press(key)]);
       assert.match(page.url(), /\/index\.html$/, `${key} on the link`);
     } finally {
       await page.close();
@@ -819,38 +891,69 @@ test('keyboard only: "← all programs" is followed with Enter and with Space', 
   }
 });
 
+// Waits until the browser's storage holds PLONT.DAT as `size` bytes, or
+// (size null) holds no PLONT.DAT: the page copies the files there in the
+// background, and a reload before it is done would find the old ones.
+async function untilStored(page, size, what) {
+  await until(page, `${what}: PLONT.DAT ${size === null ? 'gone from' : `of ${size} bytes in`} the browser's storage`, (wanted) => new Promise((resolve) => {
+    const open = indexedDB.open('/data');
+    open.onerror = () => resolve(false);
+    open.onsuccess = () => {
+      const db = open.result;
+      if (!db.objectStoreNames.contains('FILE_DATA')) {
+        db.close();
+        resolve(false);
+        return;
+      }
+      const get = db.transaction('FILE_DATA').objectStore('FILE_DATA').get('/data/PLONT.DAT');
+      get.onsuccess = () => {
+        db.close();
+        const entry = get.result;
+        resolve(wanted === null ? entry === undefined : !!(entry && entry.contents && entry.contents.length === wanted));
+      };
+      get.onerror = () => {
+        db.close();
+        resolve(false);
+      };
+    };
+  }), size);
+}
+
 test('keyboard only: PLONT.DAT is downloaded and forgotten from the keyboard', async () => {
   const page = await openPage('plont', '?speed=2', { click: false });
   try {
     await playScript(page, 'docs/plont.keys', 2);
-    await page.waitForSelector('#download:not([hidden])', { timeout: 10000 });
+    await until(page, 'PLONT.DAT written: its download offered', () => !document.getElementById('download').hidden);
     assert.ok((await page.$$eval('#help-keys dt', (terms) => terms.map((t) => t.textContent))).includes('Ctrl+Shift+D'));
     await catchSaves(page);
     await chord(page, 'Control', 'Shift', 'KeyD');
-    await chord(page, 'Control', 'Shift', 'KeyO');
+    await until(page, 'Ctrl+Shift+D: a save', () => window.saved.length === 1);
+    await leaveKey(page, 'home', 'out of the screen');
     await tabTo(page, 'download');
     await page.keyboard.press('Enter');
+    await until(page, 'Enter on #download: a second save', () => window.saved.length === 2);
     await page.keyboard.press('Space');
-    await page.waitForFunction(() => window.saved.length === 3, { timeout: 5000 });
+    await until(page, 'Space on #download: a third save', () => window.saved.length === 3);
     assert.deepEqual(await page.evaluate(() => window.saved), ['PLONT.DAT', 'PLONT.DAT', 'PLONT.DAT']);
     // Forgotten by Enter; written again by the next run, forgotten by Space.
     await tabTo(page, 'forget');
     await page.keyboard.press('Enter');
-    await page.waitForSelector('#download[hidden]', { timeout: 5000 });
+    await until(page, 'Enter on #forget: no download offered', () => document.getElementById('download').hidden);
     await tabTo(page, 'canvas');
     await page.keyboard.press('Space');
-    await page.waitForFunction(() => window.cgaPage.result !== null, { timeout: 10000 });
+    await until(page, 'Space in the screen: PLONT ended', () => window.cgaPage.result !== null);
     await chord(page, 'Control', 'Shift', 'KeyA');
-    await page.waitForSelector('#forget:not([hidden])', { timeout: 15000 });
-    await chord(page, 'Control', 'Shift', 'KeyO');
+    await until(page, 'Ctrl+Shift+A: a new run wrote PLONT.DAT', () => window.cgaPage.runs === 2 &&
+      !document.getElementById('forget').hidden, undefined, 2 * kWaitMs);
+    await leaveKey(page, 'home', 'out of the screen again');
     await tabTo(page, 'forget');
     await page.keyboard.press('Space');
-    await page.waitForSelector('#download[hidden]', { timeout: 5000 });
+    await until(page, 'Space on #forget: no download offered', () => document.getElementById('download').hidden);
     assert.equal(await page.evaluate(() => window.cgaPage.module.FS.readdir('/data').includes('PLONT.DAT')), false);
     // Forgotten in the storage too: a reload finds nothing kept.
-    await sleep(500);
+    await untilStored(page, null, 'forgotten');
     await page.reload();
-    await page.waitForFunction(() => window.cgaPage && window.cgaPage.firstFrameAt !== null, { timeout: 15000 });
+    await page.waitForFunction(() => window.cgaPage && window.cgaPage.firstFrameAt !== null, { timeout: kWaitMs });
     assert.deepEqual(await page.evaluate(() => window.cgaPage.keptFiles), []);
   } finally {
     await page.close();
@@ -1101,7 +1204,7 @@ test('plont: a stored PLONT.DAT that is a folder is forgotten, and the program w
     assert.equal(await page.evaluate(() => window.cgaPage.result), null, 'PLONT failed');
     assert.ok((await page.evaluate(() => window.cgaPage.messages)).includes('the saved PLONT.DAT could not be read: it is forgotten'));
     await page.waitForSelector('#download:not([hidden])', { timeout: 10000 });
-    await sleep(500);
+    await untilStored(page, native.length, 'written again');
     await page.reload();
     await page.waitForFunction(() => window.cgaPage && window.cgaPage.firstFrameAt !== null, { timeout: 15000 });
     assert.deepEqual(await page.evaluate(() => window.cgaPage.keptFiles), ['PLONT.DAT']);
@@ -1328,13 +1431,31 @@ function assertPlayable(layout, what, landscape) {
   }
 }
 
+// Waits until the page is laid out as `assertPlayable` wants (the layout
+// follows the page's size a frame or more later); returns that layout, or
+// fails with what was wrong at the deadline.
+async function untilPlayable(page, what, landscape) {
+  const deadline = Date.now() + kWaitMs;
+  for (;;) {
+    const layout = await touchLayout(page);
+    try {
+      assertPlayable(layout, what, landscape);
+      return layout;
+    } catch (error) {
+      if (!(error instanceof assert.AssertionError) || Date.now() > deadline) {
+        throw new assert.AssertionError({ message: `${error.message} (for ${kWaitMs / 1000} s; the layout: ${JSON.stringify(layout)})` });
+      }
+    }
+    await sleep(100);
+  }
+}
+
 test('phones: every program\'s touch keys and picture in portrait and landscape', async () => {
   for (const program of ['tumbrix', 'glyphex', 'hushlok', 'plont', 'grommelwick', 'palavis']) {
     for (const [viewport, landscape] of [[kPortrait, false], [kLandscape, true]]) {
       const page = await openPage(program, '', { click: false, viewport });
       try {
-        await sleep(300);
-        assertPlayable(await touchLayout(page), `${program} at ${viewport.width}x${viewport.height}`, landscape);
+        await untilPlayable(page, `${program} at ${viewport.width}x${viewport.height}`, landscape);
       } finally {
         await page.close();
       }
@@ -1347,13 +1468,11 @@ test('phones: full screen keeps the touch keys, in both orientations, and they t
     const page = await openPage('glyphex', '', { click: false, viewport });
     const what = `glyphex in full screen at ${viewport.width}x${viewport.height}`;
     try {
-      await waitForText(page, 'Enter (1 or 2) and press <ENTER> :-> ', 15000);
+      await waitForText(page, 'Enter (1 or 2) and press <ENTER> :-> ', kWaitMs);
       await page.tap('#fullscreen');
-      await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: 5000 });
-      await sleep(300);
-      const layout = await touchLayout(page);
-      assert.equal(layout.fullscreen, 'player', what);
-      assertPlayable(layout, what, landscape);
+      await until(page, `${what}: the player in full screen`,
+        () => document.fullscreenElement !== null && document.fullscreenElement.id === 'player');
+      const layout = await untilPlayable(page, what, landscape);
       // The keys type: 2 and Enter choose the character demonstration.
       const key = async (label) => {
         const index = layout.keys.findIndex((k) => k.label === label);
@@ -1361,10 +1480,10 @@ test('phones: full screen keeps the touch keys, in both orientations, and they t
       };
       await key('2');
       await key('Enter');
-      await waitForText(page, 'ASCII number & press <ENTER> ->: ?', 15000);
+      await waitForText(page, 'ASCII number & press <ENTER> ->: ?', kWaitMs);
       // A tap on the picture opens the device's keyboard (GLYPHEX reads lines).
       await page.tap('#canvas');
-      assert.equal(await focused(page), 'text', `${what}: a tap on the picture`);
+      await untilFocus(page, 'text', `${what}: a tap on the picture`);
     } finally {
       await page.close();
     }
@@ -1372,9 +1491,9 @@ test('phones: full screen keeps the touch keys, in both orientations, and they t
   // Where the program reads no lines, a tap on the picture is its key.
   const plont = await openPage('plont', '?speed=2', { click: false, viewport: kLandscape });
   try {
-    await waitForText(plont, 'Press space bar to continue...', 15000);
+    await waitForText(plont, 'Press space bar to continue...', kWaitMs);
     await plont.tap('#canvas');
-    await waitForText(plont, 'Plonted back', 15000);
+    await waitForText(plont, 'Plonted back', kWaitMs);
   } finally {
     await plont.close();
   }
@@ -1555,17 +1674,21 @@ test('the index on a phone: one column within the screen, each picture described
 test('a control clicked with the mouse gives the keys back to the screen', async () => {
   const page = await openPage('palavis');
   try {
-    await waitForText(page, 'Press any key to quit!', 15000);
+    await waitForText(page, 'Press any key to quit!', kWaitMs);
+    // The click that opened the page started the sound: "mute" takes the
+    // place of "click for sound" after it.
+    await until(page, '"mute" in place of "click for sound"', () => !document.getElementById('mute').hidden);
     await catchSaves(page);
     for (const selector of ['#mute', '#screenshot', '#help summary', '#help summary']) {
       await page.click(selector);
-      await page.waitForFunction(() => document.activeElement.id === 'canvas', { timeout: 5000 }).catch(() => {});
-      assert.equal(await focused(page), 'canvas', `after a click on ${selector}`);
+      await untilFocus(page, 'canvas', `after a click on ${selector}`);
     }
+    await until(page, 'the click on #mute: "unmute"', () => document.getElementById('mute').textContent === 'unmute');
+    await until(page, 'the click on #screenshot: a save', () => window.saved.length === 1);
     // Space then goes to the program (and ends PALAVIS), not to the control.
     await page.keyboard.press('Space');
-    await page.waitForFunction(() => window.cgaPage.result !== null, { timeout: 10000 });
-    assert.equal(await page.$eval('#mute', (b) => b.textContent), 'unmute');
+    await until(page, 'Space after the clicks: PALAVIS ended', () => window.cgaPage.result !== null);
+    assert.equal(await page.$eval('#mute', (b) => b.textContent), 'unmute', 'Space pressed #mute again');
   } finally {
     await page.close();
   }
