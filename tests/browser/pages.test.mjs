@@ -762,7 +762,13 @@ async function keysReached(page, what) {
     return later !== null && Number(later[1]) > since + 0.1;
   }, Number(at[1]));
   const script = await page.evaluate(() => window.cgaPage.keysScript());
-  return script.split('\n').filter((line) => /^(key|code) /.test(line));
+  return script.split('\n').filter((line) => /^(key|code|type) /.test(line));
+}
+
+// Fails when any key reached the program so far.
+async function assertNoKeysReached(page, what) {
+  const keys = await keysReached(page, what);
+  assert.deepEqual(keys, [], `${what}: no key should have reached the program, but these did: ${JSON.stringify(keys)}`);
 }
 
 // Catches what the page saves (the link it would click).
@@ -804,7 +810,8 @@ test('keyboard only: the screen takes the keys, Ctrl+Shift+O leaves it, every co
       order.push(await focused(page));
       if (order.at(-1) === 'canvas') break;
     }
-    assert.deepEqual(order, ['mute', 'fullscreen', 'screenshot', 'keys', 'replay', 'SUMMARY', 'canvas'], 'the order of Tab along the bar');
+    const bar = ['mute', 'fullscreen', 'screenshot', 'keys', 'replay', 'SUMMARY', 'canvas'];
+    assert.deepEqual(order, bar, `the order of Tab along the bar: ${order}, not ${bar}`);
     // On a control, Enter and Space press it and never reach the program.
     await catchSaves(page);
     const cases = [
@@ -824,7 +831,7 @@ test('keyboard only: the screen takes the keys, Ctrl+Shift+O leaves it, every co
       await untilFocus(page, id, `after Enter and Space on #${id}`);
       await tabTo(page, 'canvas');
     }
-    assert.deepEqual(await keysReached(page, 'after the controls'), [], 'keys on the controls reached the program');
+    await assertNoKeysReached(page, 'Enter and Space on the controls');
     // Full screen, by Enter and by Space, shows the picture and gives it the
     // keys (the bar is not shown); F11 leaves it.
     for (const key of ['Enter', 'Space']) {
@@ -838,15 +845,16 @@ test('keyboard only: the screen takes the keys, Ctrl+Shift+O leaves it, every co
       await until(page, `F11 in full screen by ${key}: out of it`, () => document.fullscreenElement === null);
       await untilFocus(page, 'canvas', `out of full screen by ${key}`);
     }
-    assert.deepEqual(await keysReached(page, 'after full screen'), [], 'keys of full screen reached the program');
+    await assertNoKeysReached(page, 'full screen and back');
     // The page's keys work from the screen too.
     await chord(page, 'Control', 'Shift', 'KeyM');
     await until(page, 'Ctrl+Shift+M from the screen: "unmute"', () => document.getElementById('mute').textContent === 'unmute');
     await chord(page, 'Control', 'Shift', 'KeyS');
     await until(page, 'Ctrl+Shift+S from the screen: a fifth save', () => window.saved.length === 5);
     await untilFocus(page, 'canvas', 'after the page\'s keys from the screen');
-    assert.deepEqual(await keysReached(page, 'after the page\'s keys'), [], 'a page key reached the program');
-    assert.equal(await page.evaluate(() => window.cgaPage.result), null, 'PALAVIS ended before any key of its own');
+    await assertNoKeysReached(page, 'the page\'s keys from the screen');
+    const early = await page.evaluate(() => window.cgaPage.result);
+    assert.equal(early, null, `PALAVIS should run until a key of its own, but ended: ${JSON.stringify(early)}`);
     // Keys in the screen reach the program: Tab ends PALAVIS; "run again"
     // is pressed with Enter, with Space, and with its key from the screen.
     await page.keyboard.press('Tab');
@@ -866,13 +874,13 @@ test('keyboard only: the screen takes the keys, Ctrl+Shift+O leaves it, every co
       await untilFocus(page, 'canvas', `after run again by ${how}`);
       // The page's key for "run again" does nothing while the program runs.
       await chord(page, 'Control', 'Shift', 'KeyA');
-      assert.deepEqual(await keysReached(page, `Ctrl+Shift+A in run ${runs}`), [], `Ctrl+Shift+A in run ${runs} reached the program`);
-      assert.deepEqual(await page.evaluate(() => [window.cgaPage.runs, window.cgaPage.result]), [runs, null],
-        `Ctrl+Shift+A while run ${runs} runs: [runs, result]`);
+      await assertNoKeysReached(page, `Ctrl+Shift+A in run ${runs}`);
+      const still = await page.evaluate(() => [window.cgaPage.runs, window.cgaPage.result]);
+      assert.deepEqual(still, [runs, null], `Ctrl+Shift+A while run ${runs} runs should do nothing; [runs, result] are ${JSON.stringify(still)}`);
       await page.keyboard.press('KeyK');
       await until(page, `K in run ${runs}: PALAVIS ended`, () => window.cgaPage.result !== null);
     }
-    assert.deepEqual(page.errors, [], 'errors in the page');
+    assert.deepEqual(page.errors, [], `errors in the page: ${page.errors}`);
   } finally {
     await page.close();
   }
@@ -884,7 +892,7 @@ test('keyboard only: "← all programs" is followed with Enter and with Space', 
     try {
       await leaveKey(page, 'home', `before ${key} on the link`);
       await Promise.all([page.waitForNavigation({ timeout: kWaitMs }), page.keyboard.press(key)]);
-      assert.match(page.url(), /\/index\.html$/, `${key} on the link`);
+      assert.match(page.url(), /\/index\.html$/, `${key} on the link should lead to index.html, not ${page.url()}`);
     } finally {
       await page.close();
     }
@@ -924,7 +932,8 @@ test('keyboard only: PLONT.DAT is downloaded and forgotten from the keyboard', a
   try {
     await playScript(page, 'docs/plont.keys', 2);
     await until(page, 'PLONT.DAT written: its download offered', () => !document.getElementById('download').hidden);
-    assert.ok((await page.$$eval('#help-keys dt', (terms) => terms.map((t) => t.textContent))).includes('Ctrl+Shift+D'));
+    const listed = await page.$$eval('#help-keys dt', (terms) => terms.map((t) => t.textContent));
+    assert.ok(listed.includes('Ctrl+Shift+D'), `Ctrl+Shift+D is not listed: ${listed}`);
     await catchSaves(page);
     await chord(page, 'Control', 'Shift', 'KeyD');
     await until(page, 'Ctrl+Shift+D: a save', () => window.saved.length === 1);
@@ -934,7 +943,8 @@ test('keyboard only: PLONT.DAT is downloaded and forgotten from the keyboard', a
     await until(page, 'Enter on #download: a second save', () => window.saved.length === 2);
     await page.keyboard.press('Space');
     await until(page, 'Space on #download: a third save', () => window.saved.length === 3);
-    assert.deepEqual(await page.evaluate(() => window.saved), ['PLONT.DAT', 'PLONT.DAT', 'PLONT.DAT']);
+    const saved = await page.evaluate(() => window.saved);
+    assert.deepEqual(saved, ['PLONT.DAT', 'PLONT.DAT', 'PLONT.DAT'], `three saves of PLONT.DAT, not ${JSON.stringify(saved)}`);
     // Forgotten by Enter; written again by the next run, forgotten by Space.
     await tabTo(page, 'forget');
     await page.keyboard.press('Enter');
@@ -949,12 +959,14 @@ test('keyboard only: PLONT.DAT is downloaded and forgotten from the keyboard', a
     await tabTo(page, 'forget');
     await page.keyboard.press('Space');
     await until(page, 'Space on #forget: no download offered', () => document.getElementById('download').hidden);
-    assert.equal(await page.evaluate(() => window.cgaPage.module.FS.readdir('/data').includes('PLONT.DAT')), false);
+    const folder = await page.evaluate(() => window.cgaPage.module.FS.readdir('/data'));
+    assert.ok(!folder.includes('PLONT.DAT'), `PLONT.DAT should be forgotten, but /data holds ${folder}`);
     // Forgotten in the storage too: a reload finds nothing kept.
     await untilStored(page, null, 'forgotten');
     await page.reload();
     await page.waitForFunction(() => window.cgaPage && window.cgaPage.firstFrameAt !== null, { timeout: kWaitMs });
-    assert.deepEqual(await page.evaluate(() => window.cgaPage.keptFiles), []);
+    const kept = await page.evaluate(() => window.cgaPage.keptFiles);
+    assert.deepEqual(kept, [], `after the reload nothing should be kept, but ${kept} is`);
   } finally {
     await page.close();
   }
@@ -988,19 +1000,19 @@ test('glyphex: F5 and Ctrl+R reach the program from the screen; the page is not 
       window.keydowns = [];
       window.addEventListener('keydown', (event) => window.keydowns.push([event.key, event.ctrlKey, event.defaultPrevented]));
     });
-    await waitForText(page, 'Enter (1 or 2) and press <ENTER> :-> ', 60000);
+    await waitForText(page, 'Enter (1 or 2) and press <ENTER> :-> ', kWaitMs);
     await page.keyboard.type('1');
     await page.keyboard.press('Enter');
-    await waitForText(page, 'Press <ESC> key to return to menu.', 60000);
+    await waitForText(page, 'Press <ESC> key to return to menu.', kWaitMs);
     for (const [name, press, shown] of [['F5', () => page.keyboard.press('F5'), 'ASC (" ?") =  0  63'],
       ['Ctrl+R', () => chord(page, 'Control', 'KeyR'), 'ASC ("↕") =  18']]) {
-      assert.equal(await focused(page), 'canvas', `the screen has the focus before ${name}`);
+      await untilFocus(page, 'canvas', `before ${name}`);
       await press();
-      await waitForText(page, shown, 60000);
+      await waitForText(page, shown, kWaitMs);
       const state = await page.evaluate(() => ({ text: window.cgaPage.screenText(), mark: window.notReloaded === true,
         runs: window.cgaPage.runs, keydowns: window.keydowns }));
       assert.ok(state.mark && state.runs === 1, `${name} reloaded the page (mark ${state.mark}, run ${state.runs})`);
-      assert.equal(state.text, native[name], `${name}: the page's screen is not the native one`);
+      assert.equal(state.text, native[name], `${name}: the page's screen should be the native one:\n${native[name]}\nbut is:\n${state.text}`);
     }
     // Each was kept from the browser (its default prevented), not let through
     // for the program to see on the way.
@@ -1010,32 +1022,55 @@ test('glyphex: F5 and Ctrl+R reach the program from the screen; the page is not 
       assert.ok(seen, `no keydown of ${key} seen: ${JSON.stringify(keydowns)}`);
       assert.equal(seen[2], true, `the keydown of ${ctrl ? 'Ctrl+' : ''}${key} was left to the browser`);
     }
-    assert.equal(page.url(), `${address}glyphex.html`);
-    assert.deepEqual(page.errors, []);
+    assert.equal(page.url(), `${address}glyphex.html`, `the page moved to ${page.url()}`);
+    assert.deepEqual(page.errors, [], `errors in the page: ${page.errors}`);
   } finally {
     await page.close();
   }
 });
 
-// Listens to what the page sends to the speakers: everything connected to
-// the audio context's output is also connected to an analyser, whose
-// loudest sample since `heard.reset()` the page keeps in `heard.peak`.
+// Listens to what the page sends to the speakers: whatever is connected
+// to the audio context's output is also connected to a worklet of the
+// audio thread, which sees every sample and keeps the loudest.
+// `heard.ask('reset')` starts it again, `heard.ask('peak')` gives it: the
+// audio thread answers between two of its blocks, after every sample sent
+// before the question (no timer of the page's busy thread can miss one).
 function listenToOutput() {
   const connect = AudioNode.prototype.connect;
-  window.heard = { peak: 0, analysers: 0, reset() { this.peak = 0; } };
+  const worklet = `registerProcessor('cga-listen', class extends AudioWorkletProcessor {
+    constructor() {
+      super();
+      this.peak = 0;
+      this.port.onmessage = (event) => {
+        if (event.data === 'reset') this.peak = 0;
+        this.port.postMessage(this.peak);
+      };
+    }
+    process(inputs) {
+      for (const input of inputs) for (const channel of input) for (const s of channel) this.peak = Math.max(this.peak, Math.abs(s));
+      return true;
+    }
+  });`;
+  window.heard = { listeners: 0, ready: false, context: null, ask: null };
   AudioNode.prototype.connect = function connectAndListen(target, ...rest) {
     if (target instanceof AudioDestinationNode) {
-      const analyser = new AnalyserNode(this.context, { fftSize: 32768 });
-      const samples = new Float32Array(analyser.fftSize);
-      window.heard.context = this.context;
-      window.heard.analysers += 1;
-      // Each look covers the last 0.68 s (at 48 kHz): looks a tenth of a
-      // second apart miss nothing, however late a timer runs.
-      setInterval(() => {
-        analyser.getFloatTimeDomainData(samples);
-        for (const sample of samples) window.heard.peak = Math.max(window.heard.peak, Math.abs(sample));
-      }, 100);
-      connect.call(this, analyser);
+      const source = this;
+      const context = this.context;
+      window.heard.context = context;
+      window.heard.listeners += 1;
+      const url = URL.createObjectURL(new Blob([worklet], { type: 'text/javascript' }));
+      context.audioWorklet.addModule(url).then(() => {
+        // No outputs: the audio thread runs it whatever it is connected to.
+        const listener = new AudioWorkletNode(context, 'cga-listen', { numberOfOutputs: 0 });
+        const answers = [];
+        listener.port.onmessage = (event) => answers.shift()(event.data);
+        window.heard.ask = (question) => new Promise((resolve) => {
+          answers.push(resolve);
+          listener.port.postMessage(question);
+        });
+        connect.call(source, listener);
+        window.heard.ready = true;
+      });
     }
     return connect.call(this, target, ...rest);
   };
@@ -1044,43 +1079,40 @@ function listenToOutput() {
 test('glyphex: ?mute=1 starts muted, says so, and sends no sound until unmuted', async () => {
   const page = await openPage('glyphex', '?mute=1', { before: listenToOutput });
   try {
-    await page.waitForFunction(() => window.cgaPage.audioState() === 'running' && !document.getElementById('mute').hidden,
-      { timeout: 60000 }).catch(() => {});
-    const control = await page.$eval('#mute', (b) => ({ text: b.textContent, hidden: b.hidden }));
-    assert.deepEqual(control, { text: 'unmute', hidden: false }, 'the mute control after the click that starts the sound');
-    assert.equal(await page.evaluate(() => window.cgaPage.audioState()), 'running', 'the sound was not started');
-    assert.equal(await page.evaluate(() => window.heard.analysers), 1, 'the page\'s sound goes to the output by one way');
+    await until(page, 'the click on the page: the sound started, and its control shown',
+      () => window.cgaPage.audioState() === 'running' && !document.getElementById('mute').hidden && window.heard.ready);
+    const control = await page.$eval('#mute', (b) => b.textContent);
+    assert.equal(control, 'unmute', `started muted, the control should offer "unmute", not "${control}"`);
+    const ways = await page.evaluate(() => window.heard.listeners);
+    assert.equal(ways, 1, `the page's sound should reach the output by one connection, not ${ways}`);
     // Code 7 in the character demonstration beeps (800 Hz, a quarter of a second).
-    await waitForText(page, 'Enter (1 or 2) and press <ENTER> :-> ', 60000);
+    await waitForText(page, 'Enter (1 or 2) and press <ENTER> :-> ', kWaitMs);
     await page.keyboard.type('2');
     await page.keyboard.press('Enter');
     const beep = async (what) => {
-      await waitForText(page, 'ASCII number & press <ENTER> ->: ? ', 60000);
-      await page.evaluate(() => window.heard.reset());
+      await waitForText(page, 'ASCII number & press <ENTER> ->: ? ', kWaitMs);
+      const quiet = await page.evaluate(() => window.heard.ask('reset'));
+      assert.equal(quiet, 0, `${what}: the listener should be reset, but holds ${quiet}`);
       const before = await page.evaluate(() => window.cgaPage.tones.length);
       await page.keyboard.type('7');
       await page.keyboard.press('Enter');
-      // The beep scheduled, then its whole length played out (and a look of
-      // the analyser after it).
-      await page.waitForFunction((n) => window.cgaPage.tones.length > n, { timeout: 60000 }, before)
-        .catch(() => assert.fail(`${what}: no beep was made`));
+      // The beep scheduled, then its whole length played out.
+      await until(page, `${what}: 7 and Enter made a beep`, (n) => window.cgaPage.tones.length > n, before);
       const tone = await page.evaluate((n) => window.cgaPage.tones[n], before);
-      assert.equal(tone.hertz, 800, `${what}: the beep's pitch`);
-      assert.ok(tone.at !== null, `${what}: the beep was not scheduled in Web Audio: ${JSON.stringify(tone)}`);
-      await page.waitForFunction((end) => window.heard.context.currentTime > end + 0.3, { timeout: 60000 }, tone.at + tone.length);
-      await sleep(300);
-      return page.evaluate(() => window.heard.peak);
+      assert.equal(tone.hertz, 800, `${what}: the beep should be 800 Hz: ${JSON.stringify(tone)}`);
+      assert.ok(tone.at !== null, `${what}: the beep should be scheduled in Web Audio: ${JSON.stringify(tone)}`);
+      await until(page, `${what}: the beep played out`, (end) => window.heard.context.currentTime > end + 0.1, tone.at + tone.length);
+      return page.evaluate(() => window.heard.ask('peak'));
     };
     const muted = await beep('muted');
-    assert.equal(muted, 0, `muted, the output's loudest sample during the beep was ${muted}`);
+    assert.equal(muted, 0, `muted, the output's loudest sample during the beep should be 0, but was ${muted}`);
     // Unmuted (its key, from the screen), the same beep is heard: the
     // listening can hear.
     await chord(page, 'Control', 'Shift', 'KeyM');
-    await page.waitForFunction(() => document.getElementById('mute').textContent === 'mute', { timeout: 60000 })
-      .catch(() => assert.fail('Ctrl+Shift+M did not unmute'));
+    await until(page, 'Ctrl+Shift+M: unmuted, the control offers "mute"', () => document.getElementById('mute').textContent === 'mute');
     const heard = await beep('unmuted');
-    assert.ok(heard > 0.05, `unmuted, the output's loudest sample during the beep was ${heard}`);
-    assert.deepEqual(page.errors, []);
+    assert.ok(heard > 0.05, `unmuted, the output's loudest sample during the beep should be above 0.05, but was ${heard}`);
+    assert.deepEqual(page.errors, [], `errors in the page: ${page.errors}`);
   } finally {
     await page.close();
   }
