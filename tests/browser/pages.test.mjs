@@ -1418,10 +1418,26 @@ test('glyphex: at 2 device pixels a pixel, and after the page is resized, the sc
       const place = await expectShown(page, frames, what);
       console.log(`# glyphex ${what}: a ${place.pixels.join('x')} canvas in a ${place.box.width}x${place.box.height} box`);
     }
-    assert.equal(await page.evaluate(() => window.cgaPage.result), null, 'GLYPHEX ended while the page was resized');
-    assert.deepEqual(page.errors, []);
+    const result = await page.evaluate(() => window.cgaPage.result);
+    assert.equal(result, null, `GLYPHEX should wait at its menu, but ended: ${JSON.stringify(result)}`);
+    assert.deepEqual(page.errors, [], `errors in the page: ${page.errors}`);
   } finally {
     await page.close();
+  }
+  // A phone (a touch screen, its keys beside or below the picture), turned
+  // from upright to sideways and back.
+  const phone = await openPage('glyphex', '', { click: false, viewport: kPortrait });
+  try {
+    await playScript(phone, 'tests/browser/glyphex-menu.keys', 1);
+    for (const [what, viewport] of [['a phone held upright', kPortrait], ['the phone turned sideways', kLandscape],
+      ['the phone upright again', kPortrait]]) {
+      await phone.setViewport(viewport);
+      const place = await expectShown(phone, frames, `${what}, ${viewport.width}x${viewport.height} at ${viewport.deviceScaleFactor}`);
+      console.log(`# glyphex on ${what}: a ${place.pixels.join('x')} canvas in a ${place.box.width}x${place.box.height} box`);
+    }
+    assert.deepEqual(phone.errors, [], `errors in the page: ${phone.errors}`);
+  } finally {
+    await phone.close();
   }
 });
 
