@@ -68,6 +68,7 @@ function cgaStart(factory) {
   let syncAgain = false;
   const endWaiters = [];  // resolved when the run ends
   let cleared = true;  // the canvas was cleared since the program last asked
+  let laidOutRatio = null;  // the device pixel ratio of the canvas's last layout
   let note = '';  // said once, and kept beside the status while the program runs
 
   const page = {
@@ -101,6 +102,12 @@ function cgaStart(factory) {
     // even one set back to the old in the same frame, or a lost context)
     // since the last call: then the program's front-end draws it all again.
     canvasSize() {
+      // A new pixel ratio alone (the window moved to a screen of another
+      // density) changes no size in CSS pixels: no resize, nothing
+      // observed, and Chromium tells no media query of it when it is
+      // emulated. Looked at every frame, it never leaves the canvas at the
+      // old count of pixels, scaled again by the browser.
+      if ((window.devicePixelRatio || 1) !== laidOutRatio) layout();
       const wasCleared = cleared;
       cleared = false;
       return [canvas.width, canvas.height, wasCleared ? 1 : 0];
@@ -394,6 +401,7 @@ function cgaStart(factory) {
     canvas.style.width = `${width}px`;
     canvas.style.height = `${height}px`;
     const ratio = window.devicePixelRatio || 1;
+    laidOutRatio = ratio;
     const pixelsWide = Math.round(width * ratio);
     const pixelsHigh = Math.round(height * ratio);
     if (canvas.width !== pixelsWide || canvas.height !== pixelsHigh) {

@@ -236,7 +236,7 @@ async function openPage(program, query = '', { click = true, viewport = { width:
   page.errors = errors;
   if (before) await page.evaluateOnNewDocument(before);
   await page.goto(`${address}${program}.html${query}`);
-  await page.waitForFunction(() => window.cgaPage && window.cgaPage.firstFrameAt !== null, { timeout: 15000 });
+  await page.waitForFunction(() => window.cgaPage && window.cgaPage.firstFrameAt !== null, { timeout: 60000 });
   if (click) await page.mouse.click(Math.floor(viewport.width / 2), Math.floor(viewport.height / 2));
   return page;
 }
@@ -656,9 +656,9 @@ test('touch screens: a row of the keys the program reads', async () => {
   const page = await openPage('plont', '?touch=1&speed=2');
   try {
     assert.deepEqual(await page.$$eval('#touch button', (buttons) => buttons.map((b) => b.textContent)), ['space']);
-    await waitForText(page, 'Press space bar to continue...', 15000);
+    await waitForText(page, 'Press space bar to continue...', kWaitMs);
     await page.click('#touch button');
-    await waitForText(page, 'Plonted back', 15000);
+    await waitForText(page, 'Plonted back', kWaitMs);
   } finally {
     await page.close();
   }
@@ -684,22 +684,91 @@ test('the index shows the seven programs, each linked to its page', async () => 
 });
 
 // --- keyboard-only use
+//
+// The program runs in real time beside the test, and a loaded machine can
+// take seconds to answer: every effect of a key is waited for (focus,
+// labels and saves included), with a deadline long enough for that, and a
+// failure says what was awaited and what the page showed.
+
+const kWaitMs = 60000;
 
 // What has the focus: its id, or its tag.
 const focused = (page) => page.evaluate(() => document.activeElement.id || document.activeElement.tagName);
 
-// Presses Tab until `id` has the focus (at most `limit` times).
+// What the keyboard tests look at, for their messages.
+function pageState(page) {
+  return page.evaluate(() => {
+    const shown = (id) => {
+      const element = document.getElementById(id);
+      return !element ? 'none' : element.hidden ? 'hidden' : element.textContent;
+    };
+    return { focus: document.activeElement.id || document.activeElement.tagName, sound: shown('sound'),
+      mute: shown('mute'), again: shown('again'), download: shown('download'), forget: shown('forget'),
+      saved: window.saved, help: document.getElementById('help').open,
+      fullscreen: document.fullscreenElement && (document.fullscreenElement.id || document.fullscreenElement.tagName),
+      runs: window.cgaPage.runs, result: window.cgaPage.result, status: document.getElementById('status').textContent };
+  }).then((state) => JSON.stringify(state), (error) => `(unreadable: ${error.message})`);
+}
+
+// Waits until `predicate(arg)` holds in the page; else fails with `what`
+// and the page's state.
+async function until(page, what, predicate, arg, timeoutMs = kWaitMs) {
+  try {
+    await page.waitForFunction(predicate, { timeout: timeoutMs, polling: 50 }, arg);
+  } catch (error) {
+    if (error.name !== 'TimeoutError') throw error;
+    assert.fail(`${what}: not so after ${timeoutMs / 1000} s; the page: ${await pageState(page)}`);
+  }
+}
+
+const untilFocus = (page, id, what) => until(page, `${what}: the focus on #${id}`,
+  (wanted) => (document.activeElement.id || document.activeElement.tagName) === wanted, id);
+
+// Presses Tab until `id` has the focus (at most `limit` times), each press
+// waited for. Tab from the screen is the program's: never pressed there.
 async function tabTo(page, id, limit = 12) {
   for (let i = 0; i < limit; i += 1) {
-    if ((await focused(page)) === id) return;
+    const now = await focused(page);
+    if (now === id) return;
+    assert.notEqual(now, 'canvas', `on the way to #${id} by Tab, the focus is on the screen, whose Tab is the program's`);
     await page.keyboard.press('Tab');
+    await until(page, `Tab from #${now} on the way to #${id}: the focus moved`,
+      (was) => (document.activeElement.id || document.activeElement.tagName) !== was, now);
   }
-  assert.fail(`Tab never reached #${id}`);
+  assert.fail(`Tab never reached #${id}; the page: ${await pageState(page)}`);
 }
 
 async function chord(page, ...keys) {
   for (const key of keys) await page.keyboard.down(key);
   for (const key of [...keys].reverse()) await page.keyboard.up(key);
+}
+
+// Ctrl+Shift+O, and the focus where it takes it (from the screen to the
+// bar's first control, from anywhere else to the screen).
+async function leaveKey(page, to, what) {
+  await chord(page, 'Control', 'Shift', 'KeyO');
+  await untilFocus(page, to, `${what}: Ctrl+Shift+O`);
+}
+
+// The keys that reached the program so far (the key lines of the run's
+// key script), once the machine has gone on a tenth of a second past the
+// moment it is asked: a key the page took before then has been delivered.
+async function keysReached(page, what) {
+  const now = await page.evaluate(() => window.cgaPage.keysScript());
+  const at = /# downloaded from the page at (\d+\.\d+)/.exec(now);
+  assert.ok(at, `${what}: the run's keys end in no moment (has it ended?):\n${now}`);
+  await until(page, `${what}: the machine went on past ${at[1]} s`, (since) => {
+    const later = /# downloaded from the page at (\d+\.\d+)/.exec(window.cgaPage.keysScript());
+    return later !== null && Number(later[1]) > since + 0.1;
+  }, Number(at[1]));
+  const script = await page.evaluate(() => window.cgaPage.keysScript());
+  return script.split('\n').filter((line) => /^(key|code|type) /.test(line));
+}
+
+// Fails when any key reached the program so far.
+async function assertNoKeysReached(page, what) {
+  const keys = await keysReached(page, what);
+  assert.deepEqual(keys, [], `${what}: no key should have reached the program, but these did: ${JSON.stringify(keys)}`);
 }
 
 // Catches what the page saves (the link it would click).
@@ -715,91 +784,103 @@ async function catchSaves(page) {
 test('keyboard only: the screen takes the keys, Ctrl+Shift+O leaves it, every control works with Enter and Space', async () => {
   const page = await openPage('palavis', '', { click: false });
   try {
-    await waitForText(page, 'Press any key to quit!', 15000);
+    await waitForText(page, 'Press any key to quit!', kWaitMs);
     // The screen has the focus from the start, with a ring to show it.
-    assert.equal(await focused(page), 'canvas');
+    await untilFocus(page, 'canvas', 'at the start');
     const ring = await page.$eval('#canvas', (canvas) => [getComputedStyle(canvas).outlineStyle, parseFloat(getComputedStyle(canvas).outlineWidth)]);
     assert.notEqual(ring[0], 'none', 'the focused screen shows no ring');
-    assert.ok(ring[1] >= 2, `a ring of ${ring[1]} px`);
+    assert.ok(ring[1] >= 2, `a ring of ${ring[1]} px, not 2 or more`);
     // The page lists its keys.
     const listed = await page.$$eval('#help-keys dt', (terms) => terms.map((t) => t.textContent));
     for (const key of ['Ctrl+Shift+O', 'Ctrl+Shift+M', 'F11, Alt+Enter', 'Ctrl+Shift+S', 'Ctrl+Shift+A']) {
       assert.ok(listed.includes(key), `${key} is not listed: ${listed}`);
     }
     // Tab is the program's there (PALAVIS ends at any key, Tab too, later).
-    // Out to the controls and along them, in the bar's order, back to the screen.
-    await chord(page, 'Control', 'Shift', 'KeyO');
-    assert.equal(await focused(page), 'home');
+    // Out to the controls and along them, in the bar's order, back to the
+    // screen. The first key started the sound: "mute" takes the place of
+    // "click for sound" once that key is released.
+    await leaveKey(page, 'home', 'out of the screen');
+    await until(page, 'after the first key, "mute" in place of "click for sound"',
+      () => document.getElementById('sound').hidden && !document.getElementById('mute').hidden);
     const order = [];
     for (let i = 0; i < 8; i += 1) {
+      const was = await focused(page);
       await page.keyboard.press('Tab');
+      await until(page, `Tab from #${was}: the focus moved`, (from) => (document.activeElement.id || document.activeElement.tagName) !== from, was);
       order.push(await focused(page));
       if (order.at(-1) === 'canvas') break;
     }
-    assert.deepEqual(order, ['mute', 'fullscreen', 'screenshot', 'keys', 'replay', 'SUMMARY', 'canvas']);
+    const bar = ['mute', 'fullscreen', 'screenshot', 'keys', 'replay', 'SUMMARY', 'canvas'];
+    assert.deepEqual(order, bar, `the order of Tab along the bar: ${order}, not ${bar}`);
     // On a control, Enter and Space press it and never reach the program.
     await catchSaves(page);
     const cases = [
-      ['mute', () => page.$eval('#mute', (b) => b.textContent), ['unmute', 'mute']],
-      ['screenshot', () => page.evaluate(() => window.saved.length), [1, 2]],
-      ['keys', () => page.evaluate(() => window.saved.length), [3, 4]],
-      ['SUMMARY', () => page.$eval('#help', (d) => d.open), [true, false]],
+      ['mute', () => document.getElementById('mute').textContent, ['unmute', 'mute']],
+      ['screenshot', () => window.saved.length, [1, 2]],
+      ['keys', () => window.saved.length, [3, 4]],
+      ['SUMMARY', () => document.getElementById('help').open, [true, false]],
     ];
     for (const [id, read, after] of cases) {
-      await chord(page, 'Control', 'Shift', 'KeyO');  // out of the screen, then along
+      await leaveKey(page, 'home', `before #${id}`);  // out of the screen, then along
       await tabTo(page, id);
       for (const [i, key] of ['Enter', 'Space'].entries()) {
         await page.keyboard.press(key);
-        const deadline = Date.now() + 5000;
-        while (JSON.stringify(await read()) !== JSON.stringify(after[i]) && Date.now() < deadline) await sleep(50);
-        assert.deepEqual(await read(), after[i], `${key} on #${id}`);
+        await until(page, `${key} on #${id}: ${read.toString().replace(/^\(\) => /, '')} is ${JSON.stringify(after[i])}`,
+          ([source, wanted]) => JSON.stringify((0, eval)(source)()) === wanted, [read.toString(), JSON.stringify(after[i])]);
       }
-      assert.equal(await page.evaluate(() => window.cgaPage.result), null, `a key on #${id} reached the program`);
+      await untilFocus(page, id, `after Enter and Space on #${id}`);
       await tabTo(page, 'canvas');
     }
+    await assertNoKeysReached(page, 'Enter and Space on the controls');
     // Full screen, by Enter and by Space, shows the picture and gives it the
     // keys (the bar is not shown); F11 leaves it.
-    const fullscreen = () => page.evaluate(() => document.fullscreenElement && document.fullscreenElement.id);
     for (const key of ['Enter', 'Space']) {
-      await chord(page, 'Control', 'Shift', 'KeyO');
+      await leaveKey(page, 'home', `before full screen by ${key}`);
       await tabTo(page, 'fullscreen');
       await page.keyboard.press(key);
-      await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: 5000 });
-      assert.equal(await fullscreen(), 'player', key);
-      await page.waitForFunction(() => document.activeElement.id === 'canvas', { timeout: 5000 });
+      await until(page, `${key} on #fullscreen: the player in full screen`,
+        () => document.fullscreenElement !== null && document.fullscreenElement.id === 'player');
+      await untilFocus(page, 'canvas', `in full screen by ${key}`);
       await page.keyboard.press('F11');
-      await page.waitForFunction(() => document.fullscreenElement === null, { timeout: 5000 });
-      assert.equal(await page.evaluate(() => window.cgaPage.result), null, `${key} on #fullscreen reached the program`);
+      await until(page, `F11 in full screen by ${key}: out of it`, () => document.fullscreenElement === null);
+      await untilFocus(page, 'canvas', `out of full screen by ${key}`);
     }
+    await assertNoKeysReached(page, 'full screen and back');
     // The page's keys work from the screen too.
-    assert.equal(await focused(page), 'canvas');
     await chord(page, 'Control', 'Shift', 'KeyM');
-    assert.equal(await page.$eval('#mute', (b) => b.textContent), 'unmute');
+    await until(page, 'Ctrl+Shift+M from the screen: "unmute"', () => document.getElementById('mute').textContent === 'unmute');
     await chord(page, 'Control', 'Shift', 'KeyS');
-    await page.waitForFunction(() => window.saved.length === 5, { timeout: 5000 });
-    assert.equal(await page.evaluate(() => window.cgaPage.result), null, 'a page key reached the program');
+    await until(page, 'Ctrl+Shift+S from the screen: a fifth save', () => window.saved.length === 5);
+    await untilFocus(page, 'canvas', 'after the page\'s keys from the screen');
+    await assertNoKeysReached(page, 'the page\'s keys from the screen');
+    const early = await page.evaluate(() => window.cgaPage.result);
+    assert.equal(early, null, `PALAVIS should run until a key of its own, but ended: ${JSON.stringify(early)}`);
     // Keys in the screen reach the program: Tab ends PALAVIS; "run again"
     // is pressed with Enter, with Space, and with its key from the screen.
     await page.keyboard.press('Tab');
-    await page.waitForFunction(() => window.cgaPage.result !== null, { timeout: 10000 });
+    await until(page, 'Tab in the screen: PALAVIS ended', () => window.cgaPage.result !== null);
     for (const [runs, how] of [[2, 'Enter'], [3, 'Space'], [4, 'key']]) {
       if (how === 'key') {
-        assert.equal(await focused(page), 'canvas');
+        await untilFocus(page, 'canvas', 'before Ctrl+Shift+A');
         await chord(page, 'Control', 'Shift', 'KeyA');
       } else {
-        await chord(page, 'Control', 'Shift', 'KeyO');
+        await leaveKey(page, 'home', `before run again by ${how}`);
         await tabTo(page, 'again');
         await page.keyboard.press(how);
       }
-      await page.waitForFunction((n) => window.cgaPage.runs === n && window.cgaPage.result === null &&
-        window.cgaPage.screenText().includes('Press any key to quit!'), { timeout: 15000 }, runs);
+      await until(page, `run again by ${how}: run ${runs} shows its screen`, (n) => window.cgaPage.runs === n &&
+        window.cgaPage.result === null && window.cgaPage.screenText().includes('Press any key to quit!'), runs, 2 * kWaitMs);
       // The new run has the keys.
-      assert.equal(await focused(page), 'canvas', `after run again by ${how}`);
+      await untilFocus(page, 'canvas', `after run again by ${how}`);
+      // The page's key for "run again" does nothing while the program runs.
+      await chord(page, 'Control', 'Shift', 'KeyA');
+      await assertNoKeysReached(page, `Ctrl+Shift+A in run ${runs}`);
+      const still = await page.evaluate(() => [window.cgaPage.runs, window.cgaPage.result]);
+      assert.deepEqual(still, [runs, null], `Ctrl+Shift+A while run ${runs} runs should do nothing; [runs, result] are ${JSON.stringify(still)}`);
       await page.keyboard.press('KeyK');
-      await page.waitForFunction(() => window.cgaPage.result !== null, { timeout: 10000 });
+      await until(page, `K in run ${runs}: PALAVIS ended`, () => window.cgaPage.result !== null);
     }
-    // The page's key for "run again" does nothing while the program runs.
-    assert.deepEqual(page.errors, []);
+    assert.deepEqual(page.errors, [], `errors in the page: ${page.errors}`);
   } finally {
     await page.close();
   }
@@ -809,49 +890,229 @@ test('keyboard only: "← all programs" is followed with Enter and with Space', 
   for (const key of ['Enter', 'Space']) {
     const page = await openPage('tumbrix', '', { click: false });
     try {
-      await chord(page, 'Control', 'Shift', 'KeyO');
-      assert.equal(await focused(page), 'home');
-      await Promise.all([page.waitForNavigation({ timeout: 10000 }), page.keyboard.press(key)]);
-      assert.match(page.url(), /\/index\.html$/, `${key} on the link`);
+      await leaveKey(page, 'home', `before ${key} on the link`);
+      await Promise.all([page.waitForNavigation({ timeout: kWaitMs }), page.keyboard.press(key)]);
+      assert.match(page.url(), /\/index\.html$/, `${key} on the link should lead to index.html, not ${page.url()}`);
     } finally {
       await page.close();
     }
   }
 });
 
+// Waits until the browser's storage holds PLONT.DAT as `size` bytes, or
+// (size null) holds no PLONT.DAT: the page copies the files there in the
+// background, and a reload before it is done would find the old ones.
+async function untilStored(page, size, what) {
+  await until(page, `${what}: PLONT.DAT ${size === null ? 'gone from' : `of ${size} bytes in`} the browser's storage`, (wanted) => new Promise((resolve) => {
+    const open = indexedDB.open('/data');
+    open.onerror = () => resolve(false);
+    open.onsuccess = () => {
+      const db = open.result;
+      if (!db.objectStoreNames.contains('FILE_DATA')) {
+        db.close();
+        resolve(false);
+        return;
+      }
+      const get = db.transaction('FILE_DATA').objectStore('FILE_DATA').get('/data/PLONT.DAT');
+      get.onsuccess = () => {
+        db.close();
+        const entry = get.result;
+        resolve(wanted === null ? entry === undefined : !!(entry && entry.contents && entry.contents.length === wanted));
+      };
+      get.onerror = () => {
+        db.close();
+        resolve(false);
+      };
+    };
+  }), size);
+}
+
 test('keyboard only: PLONT.DAT is downloaded and forgotten from the keyboard', async () => {
   const page = await openPage('plont', '?speed=2', { click: false });
   try {
     await playScript(page, 'docs/plont.keys', 2);
-    await page.waitForSelector('#download:not([hidden])', { timeout: 10000 });
-    assert.ok((await page.$$eval('#help-keys dt', (terms) => terms.map((t) => t.textContent))).includes('Ctrl+Shift+D'));
+    await until(page, 'PLONT.DAT written: its download offered', () => !document.getElementById('download').hidden);
+    const listed = await page.$$eval('#help-keys dt', (terms) => terms.map((t) => t.textContent));
+    assert.ok(listed.includes('Ctrl+Shift+D'), `Ctrl+Shift+D is not listed: ${listed}`);
     await catchSaves(page);
     await chord(page, 'Control', 'Shift', 'KeyD');
-    await chord(page, 'Control', 'Shift', 'KeyO');
+    await until(page, 'Ctrl+Shift+D: a save', () => window.saved.length === 1);
+    await leaveKey(page, 'home', 'out of the screen');
     await tabTo(page, 'download');
     await page.keyboard.press('Enter');
+    await until(page, 'Enter on #download: a second save', () => window.saved.length === 2);
     await page.keyboard.press('Space');
-    await page.waitForFunction(() => window.saved.length === 3, { timeout: 5000 });
-    assert.deepEqual(await page.evaluate(() => window.saved), ['PLONT.DAT', 'PLONT.DAT', 'PLONT.DAT']);
+    await until(page, 'Space on #download: a third save', () => window.saved.length === 3);
+    const saved = await page.evaluate(() => window.saved);
+    assert.deepEqual(saved, ['PLONT.DAT', 'PLONT.DAT', 'PLONT.DAT'], `three saves of PLONT.DAT, not ${JSON.stringify(saved)}`);
     // Forgotten by Enter; written again by the next run, forgotten by Space.
     await tabTo(page, 'forget');
     await page.keyboard.press('Enter');
-    await page.waitForSelector('#download[hidden]', { timeout: 5000 });
+    await until(page, 'Enter on #forget: no download offered', () => document.getElementById('download').hidden);
     await tabTo(page, 'canvas');
     await page.keyboard.press('Space');
-    await page.waitForFunction(() => window.cgaPage.result !== null, { timeout: 10000 });
+    await until(page, 'Space in the screen: PLONT ended', () => window.cgaPage.result !== null);
     await chord(page, 'Control', 'Shift', 'KeyA');
-    await page.waitForSelector('#forget:not([hidden])', { timeout: 15000 });
-    await chord(page, 'Control', 'Shift', 'KeyO');
+    await until(page, 'Ctrl+Shift+A: a new run wrote PLONT.DAT', () => window.cgaPage.runs === 2 &&
+      !document.getElementById('forget').hidden, undefined, 2 * kWaitMs);
+    await leaveKey(page, 'home', 'out of the screen again');
     await tabTo(page, 'forget');
     await page.keyboard.press('Space');
-    await page.waitForSelector('#download[hidden]', { timeout: 5000 });
-    assert.equal(await page.evaluate(() => window.cgaPage.module.FS.readdir('/data').includes('PLONT.DAT')), false);
+    await until(page, 'Space on #forget: no download offered', () => document.getElementById('download').hidden);
+    const folder = await page.evaluate(() => window.cgaPage.module.FS.readdir('/data'));
+    assert.ok(!folder.includes('PLONT.DAT'), `PLONT.DAT should be forgotten, but /data holds ${folder}`);
     // Forgotten in the storage too: a reload finds nothing kept.
-    await sleep(500);
+    await untilStored(page, null, 'forgotten');
     await page.reload();
-    await page.waitForFunction(() => window.cgaPage && window.cgaPage.firstFrameAt !== null, { timeout: 15000 });
-    assert.deepEqual(await page.evaluate(() => window.cgaPage.keptFiles), []);
+    await page.waitForFunction(() => window.cgaPage && window.cgaPage.firstFrameAt !== null, { timeout: kWaitMs });
+    const kept = await page.evaluate(() => window.cgaPage.keptFiles);
+    assert.deepEqual(kept, [], `after the reload nothing should be kept, but ${kept} is`);
+  } finally {
+    await page.close();
+  }
+});
+
+// --- the keys a browser keeps for itself, and the sound muted
+
+test('glyphex: F5 and Ctrl+R reach the program from the screen; the page is not reloaded', async () => {
+  // GLYPHEX's first demonstration shows the codes of every key: F5 has no
+  // character, and comes as 0 and its scan code, 63 (3Fh); Ctrl+R is code 18.
+  const dir = mkdtempSync(join(scratch, 'f5-'));
+  const toDemo = 'wait-text "Enter (1 or 2) and press <ENTER> :-> "\ntype "1"\nkey ENTER\nwait-text "Press <ESC> key to return to menu."\n';
+  const native = {};
+  for (const [name, script] of [['F5', `${toDemo}key F5\n`], ['Ctrl+R', `${toDemo}key F5\nwait 0.5\nkey CTRL-R\n`]]) {
+    const file = join(dir, `${name}.keys`);
+    writeFileSync(file, script);
+    const result = runNative('glyphex', ['--keys', file, '--run-for', '30', '--dump-text', join(dir, 'screen.txt')], dir);
+    assert.equal(result.status, 3, `the native run of ${name}`);
+    native[name] = readFileSync(join(dir, 'screen.txt'), 'utf8');
+  }
+  assert.ok(native.F5.includes('ASC (" ?") =  0  63'), `natively, F5 gives no 0 and 63:\n${native.F5}`);
+  assert.ok(native['Ctrl+R'].includes('=  18'), `natively, Ctrl+R gives no 18:\n${native['Ctrl+R']}`);
+
+  const page = await openPage('glyphex');
+  try {
+    // What the browser made of each key once every handler had it (the
+    // last listener, the window's bubbling one), and a mark that a reload
+    // would wipe.
+    await page.evaluate(() => {
+      window.notReloaded = true;
+      window.keydowns = [];
+      window.addEventListener('keydown', (event) => window.keydowns.push([event.key, event.ctrlKey, event.defaultPrevented]));
+    });
+    await waitForText(page, 'Enter (1 or 2) and press <ENTER> :-> ', kWaitMs);
+    await page.keyboard.type('1');
+    await page.keyboard.press('Enter');
+    await waitForText(page, 'Press <ESC> key to return to menu.', kWaitMs);
+    for (const [name, press, shown] of [['F5', () => page.keyboard.press('F5'), 'ASC (" ?") =  0  63'],
+      ['Ctrl+R', () => chord(page, 'Control', 'KeyR'), 'ASC ("↕") =  18']]) {
+      await untilFocus(page, 'canvas', `before ${name}`);
+      await press();
+      await waitForText(page, shown, kWaitMs);
+      const state = await page.evaluate(() => ({ text: window.cgaPage.screenText(), mark: window.notReloaded === true,
+        runs: window.cgaPage.runs, keydowns: window.keydowns }));
+      assert.ok(state.mark && state.runs === 1, `${name} reloaded the page (mark ${state.mark}, run ${state.runs})`);
+      assert.equal(state.text, native[name], `${name}: the page's screen should be the native one:\n${native[name]}\nbut is:\n${state.text}`);
+    }
+    // Each was kept from the browser (its default prevented), not let through
+    // for the program to see on the way.
+    const keydowns = await page.evaluate(() => window.keydowns);
+    for (const [key, ctrl] of [['F5', false], ['r', true]]) {
+      const seen = keydowns.find(([k, c]) => k === key && c === ctrl);
+      assert.ok(seen, `no keydown of ${key} seen: ${JSON.stringify(keydowns)}`);
+      assert.equal(seen[2], true, `the keydown of ${ctrl ? 'Ctrl+' : ''}${key} was left to the browser`);
+    }
+    assert.equal(page.url(), `${address}glyphex.html`, `the page moved to ${page.url()}`);
+    assert.deepEqual(page.errors, [], `errors in the page: ${page.errors}`);
+  } finally {
+    await page.close();
+  }
+});
+
+// Listens to what the page sends to the speakers: whatever is connected
+// to the audio context's output is also connected to a worklet of the
+// audio thread, which sees every sample and keeps the loudest.
+// `heard.ask('reset')` starts it again, `heard.ask('peak')` gives it: the
+// audio thread answers between two of its blocks, after every sample sent
+// before the question (no timer of the page's busy thread can miss one).
+function listenToOutput() {
+  const connect = AudioNode.prototype.connect;
+  const worklet = `registerProcessor('cga-listen', class extends AudioWorkletProcessor {
+    constructor() {
+      super();
+      this.peak = 0;
+      this.port.onmessage = (event) => {
+        if (event.data === 'reset') this.peak = 0;
+        this.port.postMessage(this.peak);
+      };
+    }
+    process(inputs) {
+      for (const input of inputs) for (const channel of input) for (const s of channel) this.peak = Math.max(this.peak, Math.abs(s));
+      return true;
+    }
+  });`;
+  window.heard = { listeners: 0, ready: false, context: null, ask: null };
+  AudioNode.prototype.connect = function connectAndListen(target, ...rest) {
+    if (target instanceof AudioDestinationNode) {
+      const source = this;
+      const context = this.context;
+      window.heard.context = context;
+      window.heard.listeners += 1;
+      const url = URL.createObjectURL(new Blob([worklet], { type: 'text/javascript' }));
+      context.audioWorklet.addModule(url).then(() => {
+        // No outputs: the audio thread runs it whatever it is connected to.
+        const listener = new AudioWorkletNode(context, 'cga-listen', { numberOfOutputs: 0 });
+        const answers = [];
+        listener.port.onmessage = (event) => answers.shift()(event.data);
+        window.heard.ask = (question) => new Promise((resolve) => {
+          answers.push(resolve);
+          listener.port.postMessage(question);
+        });
+        connect.call(source, listener);
+        window.heard.ready = true;
+      });
+    }
+    return connect.call(this, target, ...rest);
+  };
+}
+
+test('glyphex: ?mute=1 starts muted, says so, and sends no sound until unmuted', async () => {
+  const page = await openPage('glyphex', '?mute=1', { before: listenToOutput });
+  try {
+    await until(page, 'the click on the page: the sound started, and its control shown',
+      () => window.cgaPage.audioState() === 'running' && !document.getElementById('mute').hidden && window.heard.ready);
+    const control = await page.$eval('#mute', (b) => b.textContent);
+    assert.equal(control, 'unmute', `started muted, the control should offer "unmute", not "${control}"`);
+    const ways = await page.evaluate(() => window.heard.listeners);
+    assert.equal(ways, 1, `the page's sound should reach the output by one connection, not ${ways}`);
+    // Code 7 in the character demonstration beeps (800 Hz, a quarter of a second).
+    await waitForText(page, 'Enter (1 or 2) and press <ENTER> :-> ', kWaitMs);
+    await page.keyboard.type('2');
+    await page.keyboard.press('Enter');
+    const beep = async (what) => {
+      await waitForText(page, 'ASCII number & press <ENTER> ->: ? ', kWaitMs);
+      const quiet = await page.evaluate(() => window.heard.ask('reset'));
+      assert.equal(quiet, 0, `${what}: the listener should be reset, but holds ${quiet}`);
+      const before = await page.evaluate(() => window.cgaPage.tones.length);
+      await page.keyboard.type('7');
+      await page.keyboard.press('Enter');
+      // The beep scheduled, then its whole length played out.
+      await until(page, `${what}: 7 and Enter made a beep`, (n) => window.cgaPage.tones.length > n, before);
+      const tone = await page.evaluate((n) => window.cgaPage.tones[n], before);
+      assert.equal(tone.hertz, 800, `${what}: the beep should be 800 Hz: ${JSON.stringify(tone)}`);
+      assert.ok(tone.at !== null, `${what}: the beep should be scheduled in Web Audio: ${JSON.stringify(tone)}`);
+      await until(page, `${what}: the beep played out`, (end) => window.heard.context.currentTime > end + 0.1, tone.at + tone.length);
+      return page.evaluate(() => window.heard.ask('peak'));
+    };
+    const muted = await beep('muted');
+    assert.equal(muted, 0, `muted, the output's loudest sample during the beep should be 0, but was ${muted}`);
+    // Unmuted (its key, from the screen), the same beep is heard: the
+    // listening can hear.
+    await chord(page, 'Control', 'Shift', 'KeyM');
+    await until(page, 'Ctrl+Shift+M: unmuted, the control offers "mute"', () => document.getElementById('mute').textContent === 'mute');
+    const heard = await beep('unmuted');
+    assert.ok(heard > 0.05, `unmuted, the output's loudest sample during the beep should be above 0.05, but was ${heard}`);
+    assert.deepEqual(page.errors, [], `errors in the page: ${page.errors}`);
   } finally {
     await page.close();
   }
@@ -975,7 +1236,7 @@ test('plont: a stored PLONT.DAT that is a folder is forgotten, and the program w
     assert.equal(await page.evaluate(() => window.cgaPage.result), null, 'PLONT failed');
     assert.ok((await page.evaluate(() => window.cgaPage.messages)).includes('the saved PLONT.DAT could not be read: it is forgotten'));
     await page.waitForSelector('#download:not([hidden])', { timeout: 10000 });
-    await sleep(500);
+    await untilStored(page, native.length, 'written again');
     await page.reload();
     await page.waitForFunction(() => window.cgaPage && window.cgaPage.firstFrameAt !== null, { timeout: 15000 });
     assert.deepEqual(await page.evaluate(() => window.cgaPage.keptFiles), ['PLONT.DAT']);
@@ -1045,6 +1306,141 @@ test('the canvas never covers the bar, however many lines the bar takes', async 
   }
 });
 
+// --- the picture as the screen shows it, at the device's pixels
+
+// Where the canvas is (CSS pixels), its own pixels, the bar's bottom and
+// the page's size and pixel ratio.
+function canvasPlace(page) {
+  return page.evaluate(() => {
+    const canvas = document.getElementById('canvas');
+    return { box: canvas.getBoundingClientRect().toJSON(), pixels: [canvas.width, canvas.height],
+      barBottom: document.getElementById('bar').getBoundingClientRect().bottom,
+      width: innerWidth, height: innerHeight, ratio: devicePixelRatio };
+  });
+}
+
+// What the screen shows where the canvas is: a screenshot of the page (in
+// device pixels), cut at the canvas's box. Chromium puts a box that starts
+// within a device pixel at either side of it: the cut is tried a pixel
+// either way, and the one closest to `expected` (RGBA, the canvas's own
+// size) is kept. Returns how many of its pixels differ from `expected`.
+async function shownDiffers(page, place, expected) {
+  const shot = decodePng(Buffer.from(await page.screenshot({ type: 'png', captureBeyondViewport: false })));
+  const [width, height] = place.pixels;
+  const left = Math.round(place.box.x * place.ratio);
+  const top = Math.round(place.box.y * place.ratio);
+  let fewest = Infinity;
+  for (const dy of [0, -1, 1]) {
+    for (const dx of [0, -1, 1]) {
+      const x0 = left + dx;
+      const y0 = top + dy;
+      if (x0 < 0 || y0 < 0 || x0 + width > shot.width || y0 + height > shot.height) continue;
+      let differ = 0;
+      for (let y = 0; y < height && differ < fewest; y += 1) {
+        for (let x = 0; x < width; x += 1) {
+          const p = shot.pixels[(y0 + y) * shot.width + x0 + x];
+          const at = (y * width + x) * 4;
+          if (expected[at] !== p >> 16 || expected[at + 1] !== ((p >> 8) & 0xff) || expected[at + 2] !== (p & 0xff)) differ += 1;
+        }
+      }
+      fewest = Math.min(fewest, differ);
+      if (fewest === 0) return 0;
+    }
+  }
+  return fewest;
+}
+
+// The canvas as the screen shows it is one of `frames`, sharp-scaled to
+// the device's pixels: a canvas pixel a device pixel (drawn at another
+// size, the browser would scale it again, and blur or double its pixels),
+// the picture in its shape, whole, and as large as the room for it.
+async function expectShown(page, frames, what, timeoutMs = 60000) {
+  const deadline = Date.now() + timeoutMs;
+  let place = null;
+  let seen = '';
+  for (;;) {
+    place = await canvasPlace(page);
+    const { box, pixels, ratio } = place;
+    const problems = [];
+    // Its own pixels are the device's: its box at the device's pixel ratio
+    // (the screenshot then holds that they are not scaled again).
+    const wanted = [box.width * ratio, box.height * ratio];
+    if (Math.abs(pixels[0] - wanted[0]) >= 1 || Math.abs(pixels[1] - wanted[1]) >= 1) {
+      problems.push(`the canvas is ${pixels.join('x')} pixels for a ${box.width}x${box.height} box at ${ratio} device pixels a pixel (${wanted.join('x')} device pixels)`);
+    }
+    // The frame's shape (704:576, the monitor's 4:3 with its border), to a pixel.
+    if (Math.abs(box.width * 576 - box.height * 704) > 704) problems.push(`a ${box.width}x${box.height} box is not the picture's 704:576 shape`);
+    // Whole: within the page, below the bar, and as large as the room allows.
+    if (box.left < 0 || box.right > place.width || box.top < place.barBottom || box.bottom > place.height) {
+      problems.push(`the box (${box.left},${box.top})-(${box.right},${box.bottom}) is not within the page's ${place.width}x${place.height} below the bar (${place.barBottom})`);
+    }
+    if (box.width < place.width - 12 && box.height < place.height - place.barBottom - 12) {
+      problems.push(`a ${box.width}x${box.height} box leaves room on every side of a ${place.width}x${place.height} page`);
+    }
+    if (problems.length === 0) {
+      let best = Infinity;
+      for (const frame of frames) {
+        best = Math.min(best, await shownDiffers(page, place, scaled(frame, pixels[0], pixels[1])));
+        if (best === 0) return place;
+      }
+      problems.push(`${best} of the ${pixels[0] * pixels[1]} device pixels where the canvas is differ from the native frame sharp-scaled to ${pixels.join('x')}`);
+    }
+    seen = problems.join('; ');
+    if (Date.now() > deadline) assert.fail(`${what}: ${seen}`);
+    await sleep(200);
+  }
+}
+
+// GLYPHEX's menu stands still (but for its cursor) while it waits for a
+// choice: a picture of text and colour, whose one-pixel strokes show any
+// scaling by the browser.
+test('glyphex: at 2 device pixels a pixel, and after the page is resized, the screen shows the native frame at its own pixels', async () => {
+  const frames = nativeFrames('glyphex', 'tests/browser/glyphex-menu.keys', 5);
+  const start = { width: 900, height: 760, deviceScaleFactor: 2 };
+  const page = await openPage('glyphex', '', { viewport: start });
+  try {
+    await playScript(page, 'tests/browser/glyphex-menu.keys', 1);
+    const sizes = [
+      ['at 900x760, 2 device pixels a pixel', start],
+      // 704 pixels of room across: the frame's width at twice its pixels.
+      ['resized smaller, to 712x700', { width: 712, height: 700, deviceScaleFactor: 2 }],
+      ['resized smaller, to 600x400', { width: 600, height: 400, deviceScaleFactor: 2 }],
+      ['resized larger, to 1280x1000', { width: 1280, height: 1000, deviceScaleFactor: 2 }],
+      ['resized to a phone held upright, 390x844 at 3', { width: 390, height: 844, deviceScaleFactor: 3 }],
+      ['resized to a phone held sideways, 844x390 at 3', { width: 844, height: 390, deviceScaleFactor: 3 }],
+      ['at 1 device pixel a pixel, 901x761', { width: 901, height: 761, deviceScaleFactor: 1 }],
+      // A new ratio alone (the window moved to a denser screen): no size changes in CSS pixels.
+      ['the same size at 2 device pixels a pixel', { width: 901, height: 761, deviceScaleFactor: 2 }],
+      ['the same size at 1.5 device pixels a pixel', { width: 901, height: 761, deviceScaleFactor: 1.5 }],
+    ];
+    for (const [what, viewport] of sizes) {
+      await page.setViewport(viewport);
+      const place = await expectShown(page, frames, what);
+      console.log(`# glyphex ${what}: a ${place.pixels.join('x')} canvas in a ${place.box.width}x${place.box.height} box`);
+    }
+    const result = await page.evaluate(() => window.cgaPage.result);
+    assert.equal(result, null, `GLYPHEX should wait at its menu, but ended: ${JSON.stringify(result)}`);
+    assert.deepEqual(page.errors, [], `errors in the page: ${page.errors}`);
+  } finally {
+    await page.close();
+  }
+  // A phone (a touch screen, its keys beside or below the picture), turned
+  // from upright to sideways and back.
+  const phone = await openPage('glyphex', '', { click: false, viewport: kPortrait });
+  try {
+    await playScript(phone, 'tests/browser/glyphex-menu.keys', 1);
+    for (const [what, viewport] of [['a phone held upright', kPortrait], ['the phone turned sideways', kLandscape],
+      ['the phone upright again', kPortrait]]) {
+      await phone.setViewport(viewport);
+      const place = await expectShown(phone, frames, `${what}, ${viewport.width}x${viewport.height} at ${viewport.deviceScaleFactor}`);
+      console.log(`# glyphex on ${what}: a ${place.pixels.join('x')} canvas in a ${place.box.width}x${place.box.height} box`);
+    }
+    assert.deepEqual(phone.errors, [], `errors in the page: ${phone.errors}`);
+  } finally {
+    await phone.close();
+  }
+});
+
 // --- phones
 
 const kPortrait = { width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 2 };
@@ -1083,13 +1479,31 @@ function assertPlayable(layout, what, landscape) {
   }
 }
 
+// Waits until the page is laid out as `assertPlayable` wants (the layout
+// follows the page's size a frame or more later); returns that layout, or
+// fails with what was wrong at the deadline.
+async function untilPlayable(page, what, landscape) {
+  const deadline = Date.now() + kWaitMs;
+  for (;;) {
+    const layout = await touchLayout(page);
+    try {
+      assertPlayable(layout, what, landscape);
+      return layout;
+    } catch (error) {
+      if (!(error instanceof assert.AssertionError) || Date.now() > deadline) {
+        throw new assert.AssertionError({ message: `${error.message} (for ${kWaitMs / 1000} s; the layout: ${JSON.stringify(layout)})` });
+      }
+    }
+    await sleep(100);
+  }
+}
+
 test('phones: every program\'s touch keys and picture in portrait and landscape', async () => {
   for (const program of ['tumbrix', 'glyphex', 'hushlok', 'plont', 'grommelwick', 'palavis']) {
     for (const [viewport, landscape] of [[kPortrait, false], [kLandscape, true]]) {
       const page = await openPage(program, '', { click: false, viewport });
       try {
-        await sleep(300);
-        assertPlayable(await touchLayout(page), `${program} at ${viewport.width}x${viewport.height}`, landscape);
+        await untilPlayable(page, `${program} at ${viewport.width}x${viewport.height}`, landscape);
       } finally {
         await page.close();
       }
@@ -1102,13 +1516,11 @@ test('phones: full screen keeps the touch keys, in both orientations, and they t
     const page = await openPage('glyphex', '', { click: false, viewport });
     const what = `glyphex in full screen at ${viewport.width}x${viewport.height}`;
     try {
-      await waitForText(page, 'Enter (1 or 2) and press <ENTER> :-> ', 15000);
+      await waitForText(page, 'Enter (1 or 2) and press <ENTER> :-> ', kWaitMs);
       await page.tap('#fullscreen');
-      await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: 5000 });
-      await sleep(300);
-      const layout = await touchLayout(page);
-      assert.equal(layout.fullscreen, 'player', what);
-      assertPlayable(layout, what, landscape);
+      await until(page, `${what}: the player in full screen`,
+        () => document.fullscreenElement !== null && document.fullscreenElement.id === 'player');
+      const layout = await untilPlayable(page, what, landscape);
       // The keys type: 2 and Enter choose the character demonstration.
       const key = async (label) => {
         const index = layout.keys.findIndex((k) => k.label === label);
@@ -1116,10 +1528,10 @@ test('phones: full screen keeps the touch keys, in both orientations, and they t
       };
       await key('2');
       await key('Enter');
-      await waitForText(page, 'ASCII number & press <ENTER> ->: ?', 15000);
+      await waitForText(page, 'ASCII number & press <ENTER> ->: ?', kWaitMs);
       // A tap on the picture opens the device's keyboard (GLYPHEX reads lines).
       await page.tap('#canvas');
-      assert.equal(await focused(page), 'text', `${what}: a tap on the picture`);
+      await untilFocus(page, 'text', `${what}: a tap on the picture`);
     } finally {
       await page.close();
     }
@@ -1127,9 +1539,9 @@ test('phones: full screen keeps the touch keys, in both orientations, and they t
   // Where the program reads no lines, a tap on the picture is its key.
   const plont = await openPage('plont', '?speed=2', { click: false, viewport: kLandscape });
   try {
-    await waitForText(plont, 'Press space bar to continue...', 15000);
+    await waitForText(plont, 'Press space bar to continue...', kWaitMs);
     await plont.tap('#canvas');
-    await waitForText(plont, 'Plonted back', 15000);
+    await waitForText(plont, 'Plonted back', kWaitMs);
   } finally {
     await plont.close();
   }
@@ -1310,17 +1722,21 @@ test('the index on a phone: one column within the screen, each picture described
 test('a control clicked with the mouse gives the keys back to the screen', async () => {
   const page = await openPage('palavis');
   try {
-    await waitForText(page, 'Press any key to quit!', 15000);
+    await waitForText(page, 'Press any key to quit!', kWaitMs);
+    // The click that opened the page started the sound: "mute" takes the
+    // place of "click for sound" after it.
+    await until(page, '"mute" in place of "click for sound"', () => !document.getElementById('mute').hidden);
     await catchSaves(page);
     for (const selector of ['#mute', '#screenshot', '#help summary', '#help summary']) {
       await page.click(selector);
-      await page.waitForFunction(() => document.activeElement.id === 'canvas', { timeout: 5000 }).catch(() => {});
-      assert.equal(await focused(page), 'canvas', `after a click on ${selector}`);
+      await untilFocus(page, 'canvas', `after a click on ${selector}`);
     }
+    await until(page, 'the click on #mute: "unmute"', () => document.getElementById('mute').textContent === 'unmute');
+    await until(page, 'the click on #screenshot: a save', () => window.saved.length === 1);
     // Space then goes to the program (and ends PALAVIS), not to the control.
     await page.keyboard.press('Space');
-    await page.waitForFunction(() => window.cgaPage.result !== null, { timeout: 10000 });
-    assert.equal(await page.$eval('#mute', (b) => b.textContent), 'unmute');
+    await until(page, 'Space after the clicks: PALAVIS ended', () => window.cgaPage.result !== null);
+    assert.equal(await page.$eval('#mute', (b) => b.textContent), 'unmute', 'Space pressed #mute again');
   } finally {
     await page.close();
   }
