@@ -25,10 +25,10 @@ void Machine::advance_telling(uint64_t us) {
     now_us_ += step;
     us -= step;
     if (host_ == nullptr || now_us_ < wake_us_) continue;
-    if (watch_.on && now_us_ < host_wake_us_ && !video_changed()) {
-      // A frame start with nothing new on the screen: the next one.
-      watch_.frame_us = frame_start(frame_count() + 1);
-      wake_us_ = std::min(host_wake_us_, watch_.frame_us);
+    if (now_us_ < host_wake_us_ && !frame_news()) {
+      // A frame start with nothing new on the screen and no stop: the next.
+      frame_us_ = frame_start(frame_count() + 1);
+      wake_us_ = std::min(host_wake_us_, frame_us_);
       continue;
     }
     tell_host();
@@ -44,13 +44,17 @@ void Machine::tell_host() {
     wake_us_ = host_wake_us_ = 0;  // told again at the next moment, as before the throw
     throw;
   }
-  wake_us_ = watch_.on ? std::min(host_wake_us_, watch_.frame_us) : host_wake_us_;
+  wake_us_ = host_wake_us_;
+  if (frame_looks()) {
+    if (frame_us_ <= now_us_) frame_us_ = frame_start(frame_count() + 1);
+    wake_us_ = std::min(wake_us_, frame_us_);
+  }
 }
 
 void Machine::tell_on_video_change() {
   watch_.on = true;
   watch_.look = AdapterLook::of(video_);
-  watch_.frame_us = frame_start(frame_count() + 1);
+  if (frame_us_ <= now_us_) frame_us_ = frame_start(frame_count() + 1);
 }
 
 void Machine::port_out(uint16_t port, uint8_t value) {

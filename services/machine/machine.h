@@ -4,6 +4,7 @@
 // Nothing here knows about the host; front-ends attach through `Host`.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <vector>
 
@@ -48,6 +49,11 @@ class Machine {
     wake_us_ = host_wake_us_ = host != nullptr ? 0 : kNever;
     watch_.on = false;
   }
+  // A flag that a signal handler sets (a stop signal), looked at at every
+  // frame start while a host is set: once it is not 0 the host is told at
+  // the next frame start, whatever time it asked for. Until then a frame
+  // costs a load and a compare in the clock, not a call to the host.
+  void set_stop_flag(const volatile std::sig_atomic_t* flag) { stop_flag_ = flag; }
   // Asked by the host while it is told: tell it also at the first frame
   // start at which video memory or a register differs from now, before the
   // time it returns (a look at the screen has nothing new to see sooner).
@@ -99,6 +105,9 @@ class Machine {
   void advance_telling(uint64_t us);
   void tell_host();
   bool video_changed() const { return !(AdapterLook::of(video_) == watch_.look); }
+  // Whether a frame start has news for a host that asked for a later time.
+  bool frame_news() const { return (stop_flag_ != nullptr && *stop_flag_ != 0) || (watch_.on && video_changed()); }
+  bool frame_looks() const { return watch_.on || stop_flag_ != nullptr; }
   void full_buffer_beep();
 
   VideoAdapter video_;
@@ -108,13 +117,16 @@ class Machine {
   std::vector<KeyListener*> key_listeners_;
   uint64_t now_us_ = 0;
   Host* host_ = nullptr;
-  uint64_t wake_us_ = kNever;       // when the host or the watch is next due; never while the host is told
+  uint64_t wake_us_ = kNever;       // when the host or a frame's look is next due; never while the host is told
   uint64_t host_wake_us_ = kNever;  // the time the host asked for
+  // The next frame start at which the watch and the stop flag are looked
+  // at: always the one after the last time the host was told or looked for.
+  uint64_t frame_us_ = 0;
+  const volatile std::sig_atomic_t* stop_flag_ = nullptr;
   // The video state when the host asked to be told of its changes.
   struct VideoWatch {
     bool on = false;
     AdapterLook look;
-    uint64_t frame_us = 0;  // the next frame start to compare at
   } watch_;
 };
 

@@ -19,10 +19,11 @@ Session::Session(Frontend& frontend, std::vector<ScriptCommand> script, std::opt
 uint64_t Session::on_time(Machine& machine) {
   // A stop signal ends the run at its next moment whatever the front-end
   // (the terminal's and the window's hear of it themselves too) and
-  // whatever the script waits for; looked at once a frame.
+  // whatever the script waits for: the machine looks at the flag at every
+  // frame start (Machine::set_stop_flag) and tells us then.
   if (const int signal_number = stop_signal_arrived(); signal_number != 0)
     throw RunStopped{RunStopped::Reason::signal, signal_number};
-  uint64_t wake = std::min(play_script(machine), Machine::frame_start(machine.frame_count() + 1));
+  uint64_t wake = play_script(machine);
   if (watcher_ != nullptr) wake = std::min(wake, watcher_->on_time(machine));
   wake = std::min(wake, frontend_.on_time(machine));
   if (stop_us_) {
