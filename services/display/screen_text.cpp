@@ -88,6 +88,7 @@ void ScreenText::set(int cell, char code, bool& any) {
   char& shown = cells_[static_cast<size_t>(cell)];
   if (shown == code) return;
   shown = code;
+  if (!watched(static_cast<uint8_t>(code))) return;
   mark_changed(cell);
   any = true;
 }
@@ -137,9 +138,10 @@ bool ScreenText::update_text(const VideoAdapter& video) {
       for (uint64_t differ = codes ^ kept; differ != 0;) {
         const int byte = __builtin_ctzll(differ) / 8;
         differ &= ~(0xFFull << (8 * byte));
+        if (!watched(static_cast<uint8_t>(codes >> (8 * byte)))) continue;
         mark_changed(first + byte);
+        any = true;
       }
-      any = true;
       return;
     }
     for (int word = block * kWords; word < (block + 1) * kWords; ++word) {

@@ -62,16 +62,49 @@ bool TextWatch::choose_anchor(std::string_view text) {
   return anchor_ >= 0;
 }
 
+void TextWatch::learn(std::string_view text) {
+  // Asked at every look, mostly with the same script line.
+  if (text.data() == learnt_from_ && text.size() == learnt_.size()) return;
+  learnt_from_ = text.data();
+  if (text == learnt_) return;
+  learnt_ = text;
+  codes_ = {};
+  const size_t n = text.size();
+  skip_.fill(static_cast<uint16_t>(std::min<size_t>(n, UINT16_MAX)));
+  for (size_t i = 0; i < n; ++i) {
+    const auto code = static_cast<uint8_t>(text[i]);
+    codes_[code >> 6] |= 1ull << (code & 63);
+    if (i + 1 < n) skip_[code] = static_cast<uint16_t>(std::min<size_t>(n - 1 - i, UINT16_MAX));
+  }
+  // A text longer than the table's reach moves on by at least one.
+  for (uint16_t& step : skip_) step = std::max<uint16_t>(step, 1);
+}
+
+bool TextWatch::found_in(std::string_view part) const {
+  // The part around the changed cells is short: compared from the text's
+  // last character, most places are passed over at once.
+  const std::string_view text = learnt_;
+  const size_t n = text.size();
+  if (n == 0) return true;
+  const char last = text[n - 1];
+  for (size_t at = 0; at + n <= part.size(); at += skip_[static_cast<uint8_t>(part[at + n - 1])])
+    if (part[at + n - 1] == last && part.compare(at, n - 1, text.substr(0, n - 1)) == 0) return true;
+  return false;
+}
+
 bool TextWatch::shows(const VideoAdapter& video, std::string_view text, bool again) {
   if (video.graphics() && choose_anchor(text)) return shows_in_graphics(video, text, again);
   sifted_ = false;
+  learn(text);
+  // A cell that came to show a character the text does not hold cannot
+  // have made it appear.
+  screen_.count_changes_to(&codes_);
   if (!screen_.update(video) && again) return false;
   bool found = false;
   if (again) {
-    // Only a changed row can show the text now.
-    screen_.for_each_changed_row(static_cast<int>(text.size()), [&](int, std::string_view around) {
-      found = found || around.find(text) != std::string_view::npos;
-    });
+    // Only a changed row can show the text now, around a changed cell.
+    screen_.for_each_changed_row(static_cast<int>(text.size()),
+                                 [&](int, std::string_view around) { found = found || found_in(around); });
     return found;
   }
   for (int row = 0; row < screen_.rows() && !found; ++row) found = screen_.row(row).find(text) != std::string_view::npos;

@@ -37,6 +37,16 @@ class KeyListener {
   virtual void on_key(uint64_t us, KeyCode key) = 0;
 };
 
+// Looks at the screen for a host at the frame starts where the picture
+// changed (a wait-text), without the host being told: `look` returns
+// whether the host is to be told now. Most changed frames show nothing the
+// host waits for, and a look costs less than telling the host.
+class ScreenLook {
+ public:
+  virtual ~ScreenLook() = default;
+  virtual bool look(const Machine& machine) = 0;
+};
+
 class Machine {
  public:
   // 14.31818 MHz dot clock over 912 x 262 dots: 59.92 frames a second.
@@ -57,7 +67,9 @@ class Machine {
   // Asked by the host while it is told: tell it also at the first frame
   // start at which video memory or a register differs from now, before the
   // time it returns (a look at the screen has nothing new to see sooner).
-  void tell_on_video_change();
+  // With `look`, it looks first at each such frame start and the host is
+  // told only when it says so; otherwise the next change is waited for.
+  void tell_on_video_change(ScreenLook* look = nullptr);
   static constexpr uint64_t kNever = UINT64_MAX;
 
   // --- clock
@@ -104,9 +116,12 @@ class Machine {
  private:
   void advance_telling(uint64_t us);
   void tell_host();
+  // Whether the frame start just passed has something for the host; if
+  // not, the screen's look there is the one the next is compared with.
+  bool frame_news();
+  // Makes frame_us_ the first frame start after now.
+  void to_next_frame();
   bool video_changed() const { return !(AdapterLook::of(video_) == watch_.look); }
-  // Whether a frame start has news for a host that asked for a later time.
-  bool frame_news() const { return (stop_flag_ != nullptr && *stop_flag_ != 0) || (watch_.on && video_changed()); }
   bool frame_looks() const { return watch_.on || stop_flag_ != nullptr; }
   void full_buffer_beep();
 
@@ -120,13 +135,15 @@ class Machine {
   uint64_t wake_us_ = kNever;       // when the host or a frame's look is next due; never while the host is told
   uint64_t host_wake_us_ = kNever;  // the time the host asked for
   // The next frame start at which the watch and the stop flag are looked
-  // at: always the one after the last time the host was told or looked for.
+  // at (frame frame_index_'s first microsecond), kept from one to the next.
   uint64_t frame_us_ = 0;
+  uint64_t frame_index_ = 0;
   const volatile std::sig_atomic_t* stop_flag_ = nullptr;
   // The video state when the host asked to be told of its changes.
   struct VideoWatch {
     bool on = false;
     AdapterLook look;
+    ScreenLook* looker = nullptr;
   } watch_;
 };
 

@@ -44,8 +44,11 @@ bool Session::text_shown(const Machine& machine, const std::string& text) {
   last_text_frame_ = machine.frame_count();
   const bool first_look = looked_for_ != next_;
   looked_for_ = next_;
-  return watch_.shows(machine.video(), text, !first_look);
+  found_ = watch_.shows(machine.video(), text, !first_look);
+  return found_;
 }
+
+bool Session::look(const Machine& machine) { return text_shown(machine, script_[next_].text); }
 
 uint64_t Session::play_script(Machine& machine) {
   while (next_ < script_.size() && machine.now_us() >= due_us_) {
@@ -63,14 +66,17 @@ uint64_t Session::play_script(Machine& machine) {
       case ScriptCommand::Kind::wait_text:
         // The screen is looked at once a frame, as a person would see it:
         // after a look in this frame (for the wait-text before), at the next.
+        // The machine's look at this frame's start may have found it.
         if (machine.frame_count() == last_text_frame_) {
+          if (looked_for_ == next_ && found_) break;
           due_us_ = Machine::frame_start(last_text_frame_ + 1);
           return due_us_;
         }
         if (!text_shown(machine, command.text)) {
           // Nothing new to see until a frame that shows something new: the
-          // machine tells then (or sooner, for the front-end or --run-for).
-          machine.tell_on_video_change();
+          // machine looks then (`look`) and tells when it is there (or
+          // sooner, for the front-end or --run-for).
+          machine.tell_on_video_change(this);
           due_us_ = 0;
           return Machine::kNever;
         }
