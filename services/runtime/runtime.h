@@ -124,8 +124,9 @@ class Runtime {
   // one `paint` to the next so that a fill allocates nothing after the first.
   struct FillBuffers {
     std::vector<uint64_t> rows;     // per row: masks of its open pixels, then of its filled ones
-    std::vector<uint8_t> ready;     // per row: its bits are made for this fill
-    std::vector<uint32_t> seeds;    // y << 16 | x
+    std::vector<uint8_t> made;      // per row: its masks are made for this fill
+    std::vector<uint16_t> reach;    // per row: the first and last word it filled (low, high byte)
+    std::vector<uint64_t> spans;    // filled runs whose neighbours are still to be looked at
   };
   FillBuffers& fill_buffers() { return fill_buffers_; }
 
