@@ -2,6 +2,7 @@
 #include "display/text_watch.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "display/display.h"
@@ -38,6 +39,9 @@ uint64_t lit_lines(uint64_t x) {
 }  // namespace
 
 bool TextWatch::choose_anchor(std::string_view text) {
+  // Asked at every look, mostly with the same script line.
+  if (text.data() == anchor_from_ && text.size() == text_.size()) return anchor_ >= 0;
+  anchor_from_ = text.data();
   if (text == text_) return anchor_ >= 0;
   text_ = text;
   anchor_ = -1;
@@ -136,6 +140,7 @@ void TextWatch::sift(const VideoAdapter& video, int row, int first, int count) {
 bool TextWatch::shows_in_graphics(const VideoAdapter& video, std::string_view text, bool again) {
   const int columns = video.hires_graphics() ? 80 : 40;
   const auto mode = static_cast<uint8_t>(video.mode_control & (mode_bits::graphics | mode_bits::hires_gfx));
+  uint32_t rows = (1u << 25) - 1;  // the rows of cells whose candidates are read
   if (!sifted_ || mode != mode_) {
     sifted_ = true;
     mode_ = mode;
@@ -145,22 +150,45 @@ bool TextWatch::shows_in_graphics(const VideoAdapter& video, std::string_view te
     }
   } else if (video.memory.changes() != seen_) {
     // Only the sifting line of each row can change the candidates: its 80
-    // bytes are five blocks, each sifted again if it was written.
-    constexpr int kBlocksALine = 80 / VideoMemory::kBlockBytes;
+    // bytes are five blocks, each sifted again if it was written. A row of
+    // cells none of whose lines was written cannot show the text now if it
+    // did not before.
     const int per_block = VideoMemory::kBlockBytes / (video.hires_graphics() ? 1 : 2);
-    for (int row = 0; row < 25; ++row) {
-      const int block = VideoAdapter::graphics_row_offset(row * 8 + line_) / VideoMemory::kBlockBytes;
-      for (int k = 0; k < kBlocksALine; ++k)
-        if (video.memory.block_changed(block + k) > seen_) sift(video, row, k * per_block, per_block);
+    if (!video.memory.few_changed_since(seen_)) {
+      // Much was drawn (a fill, a clear): the five blocks of each row's
+      // sifting line, and every row's candidates.
+      constexpr int kBlocksALine = 80 / VideoMemory::kBlockBytes;
+      for (int row = 0; row < 25; ++row) {
+        const int block = VideoAdapter::graphics_row_offset(row * 8 + line_) / VideoMemory::kBlockBytes;
+        for (int k = 0; k < kBlocksALine; ++k)
+          if (video.memory.block_changed(block + k) > seen_) sift(video, row, k * per_block, per_block);
+      }
+    } else {
+      // A few blocks: the rows of cells they lie in, and the sifting
+      // lines among them.
+      if (again) rows = 0;
+      video.memory.for_each_changed_block(seen_, [&](int block) {
+        // A block lies within one scan line: 80 bytes a line, 100 lines
+        // a bank, the even lines in the first bank and the odd ones in the
+        // second.
+        const int offset = block * VideoMemory::kBlockBytes;
+        const int within = offset & 0x1FFF;
+        const int line = within / 80;
+        if (line >= 100) return;  // the 192 bytes after each bank are not shown
+        const int y = line * 2 + ((offset & 0x2000) ? 1 : 0);
+        rows |= 1u << (y / 8);
+        if (y % 8 == line_) sift(video, y / 8, within % 80 / VideoMemory::kBlockBytes * per_block, per_block);
+      });
     }
   } else if (again) {
     return false;
   }
   seen_ = video.memory.changes();
-  // The candidates are few: every one is read again at each look, since
-  // the rest of its text may have been written meanwhile.
+  // The candidates are few: every one in a row written since is read again,
+  // since the rest of its text may have been written meanwhile.
   const int length = static_cast<int>(text.size());
-  for (int row = 0; row < 25; ++row) {
+  for (; rows != 0; rows &= rows - 1) {
+    const int row = std::countr_zero(rows);
     for (int half = 0; half < 2; ++half) {
       for (uint64_t bits = candidates_[static_cast<size_t>(row)][static_cast<size_t>(half)]; bits != 0;
            bits &= bits - 1) {

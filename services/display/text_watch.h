@@ -43,6 +43,7 @@ class TextWatch {
   std::array<uint16_t, 256> skip_{};
   // A graphics screen, sifted for the text's first lit character.
   std::string text_;     // the text the anchor is of
+  const char* anchor_from_ = nullptr;  // where it was last given
   int anchor_ = -1;      // its place in the text (-1: none)
   int line_ = 0;         // the line of its glyph that cells are sifted by
   uint8_t lit_ = 0;      // that line's lit pixels

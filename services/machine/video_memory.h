@@ -70,12 +70,17 @@ class VideoMemory {
   uint64_t group_changed(int group) const { return later(groups_[static_cast<std::size_t>(group)]); }
   uint64_t block_changed(int block) const { return later(blocks_[static_cast<std::size_t>(block)]); }
 
+  // Whether the blocks written after the count `since` are few: those the
+  // log of the latest writes holds (for_each_changed_block then costs a
+  // few compares a block, not a look at every block's count).
+  bool few_changed_since(uint64_t since) const { return since >= log_floor_ && since >= all_; }
+
   // Calls `visit(block)` once for every block written after the count
   // `since`, in no particular order.
   template <class Visit>
   void for_each_changed_block(uint64_t since, Visit&& visit) const {
     if (changes_ <= since) return;
-    if (since >= log_floor_ && since >= all_) {
+    if (few_changed_since(since)) {
       // A reader that looks once a frame finds the few blocks written since
       // in the log, newest first; a block written twice is visited once.
       std::array<uint64_t, kBlocks / 64> visited{};
