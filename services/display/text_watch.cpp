@@ -92,7 +92,8 @@ bool TextWatch::found_in(std::string_view part) const {
   if (n == 0) return true;
   const char last = text[n - 1];
   for (size_t at = 0; at + n <= part.size(); at += skip_[static_cast<uint8_t>(part[at + n - 1])])
-    if (part[at + n - 1] == last && part.compare(at, n - 1, text.substr(0, n - 1)) == 0) return true;
+    if (part[at + n - 1] == last && part[at] == text[0] && part.compare(at, n - 1, text.substr(0, n - 1)) == 0)
+      return true;
   return false;
 }
 
