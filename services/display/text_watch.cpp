@@ -158,11 +158,21 @@ bool TextWatch::shows_in_graphics(const VideoAdapter& video, std::string_view te
     if (!video.memory.few_changed_since(seen_)) {
       // Much was drawn (a fill, a clear): the five blocks of each row's
       // sifting line, and every row's candidates.
+      // A line written mostly (a fill's) is sifted in one go, as a
+      // whole screen is.
       constexpr int kBlocksALine = 80 / VideoMemory::kBlockBytes;
       for (int row = 0; row < 25; ++row) {
         const int block = VideoAdapter::graphics_row_offset(row * 8 + line_) / VideoMemory::kBlockBytes;
+        unsigned written = 0;
         for (int k = 0; k < kBlocksALine; ++k)
-          if (video.memory.block_changed(block + k) > seen_) sift(video, row, k * per_block, per_block);
+          if (video.memory.block_changed(block + k) > seen_) written |= 1u << k;
+        if (std::popcount(written) >= 3) {
+          sift(video, row, 0, std::min(columns, 64));
+          if (columns > 64) sift(video, row, 64, columns - 64);
+          continue;
+        }
+        for (; written != 0; written &= written - 1)
+          sift(video, row, std::countr_zero(written) * per_block, per_block);
       }
     } else {
       // A few blocks: the rows of cells they lie in, and the sifting
