@@ -71,15 +71,11 @@ constexpr uint64_t places(int from, int to) {
 struct Span {
   int y, first, end, came, from_first, from_end;
 };
-constexpr uint64_t pack(const Span& s) {
-  return static_cast<uint64_t>(s.y) << 42 | static_cast<uint64_t>(s.first) << 32 | static_cast<uint64_t>(s.end) << 22 |
-         static_cast<uint64_t>(s.came) << 20 | static_cast<uint64_t>(s.from_first) << 10 |
-         static_cast<uint64_t>(s.from_end);
+std::array<int16_t, 6> pack(const Span& s) {
+  return {static_cast<int16_t>(s.y),    static_cast<int16_t>(s.first),      static_cast<int16_t>(s.end),
+          static_cast<int16_t>(s.came), static_cast<int16_t>(s.from_first), static_cast<int16_t>(s.from_end)};
 }
-constexpr Span unpack(uint64_t v) {
-  return {static_cast<int>(v >> 42), static_cast<int>(v >> 32 & 0x3FF), static_cast<int>(v >> 22 & 0x3FF),
-          static_cast<int>(v >> 20 & 3), static_cast<int>(v >> 10 & 0x3FF), static_cast<int>(v & 0x3FF)};
-}
+Span unpack(const std::array<int16_t, 6>& v) { return {v[0], v[1], v[2], v[3], v[4], v[5]}; }
 
 class Fill {
  public:

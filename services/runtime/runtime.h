@@ -5,6 +5,7 @@
 // `Runtime::current()`, set for the length of a run by `Runtime::Scope`.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -126,7 +127,9 @@ class Runtime {
     std::vector<uint64_t> rows;     // per row: masks of its open pixels, then of its filled ones
     std::vector<uint8_t> made;      // per row: its masks are made for this fill
     std::vector<uint16_t> reach;    // per row: the first and last word it filled (low, high byte)
-    std::vector<uint64_t> spans;    // filled runs whose neighbours are still to be looked at
+    // Filled runs whose neighbours are still to be looked at: a row, its
+    // places, the way it was found and the places of the run it was found from.
+    std::vector<std::array<int16_t, 6>> spans;
   };
   FillBuffers& fill_buffers() { return fill_buffers_; }
 
