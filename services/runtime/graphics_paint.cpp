@@ -6,10 +6,10 @@
 // that the leftmost pixel of a word is in its highest bits: the pixels then
 // run from high bits to low without a gap, whether a pixel is one bit
 // (mode 2) or two (mode 1), and a place in the row is a bit's number from
-// the left (0 to 639). For the words of a row that the fill reaches it
-// keeps which pixels are open (not the border colour) and which are
-// filled, as masks of the same shape (a pixel's bits all set or all
-// clear), made a word at a time when first needed.
+// the left (0 to 639). For every row the fill reaches it keeps which
+// pixels are open (not the border colour) and which are filled, as masks
+// of the same shape (a pixel's bits all set or all clear), made from the
+// row's bytes when the fill first reaches it.
 //
 // It is a fill of spans: a span is a whole run of open pixels, its ends
 // found by a bit scan of the words beside it (the nearest closed pixel);
