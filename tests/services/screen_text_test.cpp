@@ -210,13 +210,15 @@ TEST_P(ScreenTextTest, ATextWrittenACharacterAtATimeIsSeenWhenItsLastCellIsWritt
           if (r == row && c >= column && c < column + n) continue;
           put(r, c, static_cast<uint8_t>(wanted[static_cast<size_t>(random(n))]));
         }
-        const bool before = watch.shows(video, wanted, true);
-        ASSERT_EQ(before, shown(wanted)) << wanted << " trial " << trial << " write " << k;
+        const bool earlier = watch.shows(video, wanted, true);
+        ASSERT_EQ(earlier, shown(wanted)) << wanted << " trial " << trial << " write " << k;
         const int i = order[k];
         put(row, column + i, static_cast<uint8_t>(wanted[static_cast<size_t>(i)]));
-        const bool now = watch.shows(video, wanted, !before);
+        const bool now = watch.shows(video, wanted, !earlier);
         ASSERT_EQ(now, shown(wanted)) << wanted << " trial " << trial << " write " << k;
-        if (k + 1 == order.size()) EXPECT_TRUE(now) << wanted;
+        if (k + 1 == order.size()) {
+          EXPECT_TRUE(now) << wanted;
+        }
         if (now) break;
       }
     }
