@@ -39,9 +39,6 @@ uint64_t lit_lines(uint64_t x) {
 }  // namespace
 
 bool TextWatch::choose_anchor(std::string_view text) {
-  // Asked at every look, mostly with the same script line.
-  if (text.data() == anchor_from_ && text.size() == text_.size()) return anchor_ >= 0;
-  anchor_from_ = text.data();
   if (text == text_) return anchor_ >= 0;
   text_ = text;
   anchor_ = -1;
@@ -67,9 +64,6 @@ bool TextWatch::choose_anchor(std::string_view text) {
 }
 
 void TextWatch::learn(std::string_view text) {
-  // Asked at every look, mostly with the same script line.
-  if (text.data() == learnt_from_ && text.size() == learnt_.size()) return;
-  learnt_from_ = text.data();
   if (text == learnt_) return;
   learnt_ = text;
   codes_ = {};

@@ -38,12 +38,10 @@ class TextWatch {
   // The text looked for on it: its codes, and for each code how far a
   // search may move on when it is the last of the part compared (Horspool).
   std::string learnt_;
-  const char* learnt_from_ = nullptr;  // where it was last given
   ScreenText::Codes codes_{};
   std::array<uint16_t, 256> skip_{};
   // A graphics screen, sifted for the text's first lit character.
   std::string text_;     // the text the anchor is of
-  const char* anchor_from_ = nullptr;  // where it was last given
   int anchor_ = -1;      // its place in the text (-1: none)
   int line_ = 0;         // the line of its glyph that cells are sifted by
   uint8_t lit_ = 0;      // that line's lit pixels
