@@ -97,7 +97,8 @@ class Fill {
     while (!buffers_.spans.empty()) {
       const Span s = unpack(buffers_.spans.back());
       buffers_.spans.pop_back();
-      const int ahead = s.came == 1 ? s.y + 1 : s.y - 1;  // (0: both ways, below first)
+      // Away from the row it came from first (the first span: above, then below).
+      const int ahead = s.came == 1 ? s.y + 1 : s.y - 1;
       const int behind = s.came == 1 ? s.y - 1 : s.y + 1;
       if (ahead >= 0 && ahead < kRows) scan(ahead, s.first, s.end, s);
       if (behind < 0 || behind >= kRows) continue;
