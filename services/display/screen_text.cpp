@@ -88,6 +88,7 @@ void ScreenText::set(int cell, char code, bool& any) {
   char& shown = cells_[static_cast<size_t>(cell)];
   if (shown == code) return;
   shown = code;
+  if (!watched(static_cast<uint8_t>(code))) return;
   mark_changed(cell);
   any = true;
 }
@@ -121,25 +122,45 @@ bool ScreenText::update_text(const VideoAdapter& video) {
   const int start = video.start_address();
   constexpr int kWords = VideoMemory::kBlockBytes / 2;
   bool any = false;
+  // Eight cells from `first` (within the screen, not across the end of
+  // memory): their codes are the even bytes of 16, compared with what was
+  // read of them eight at a time.
+  const auto compare_eight = [&](int first, int word) {
+    uint64_t low, high, kept;
+    std::memcpy(&low, video.memory.data() + word * 2, 8);
+    std::memcpy(&high, video.memory.data() + word * 2 + 8, 8);
+    const uint64_t codes = even_bytes(low) | even_bytes(high) << 32;
+    char* at = cells_.data() + first;
+    std::memcpy(&kept, at, 8);
+    if (codes == kept) return;
+    std::memcpy(at, &codes, 8);
+    for (uint64_t differ = codes ^ kept; differ != 0;) {
+      const int byte = __builtin_ctzll(differ) / 8;
+      differ &= ~(0xFFull << (8 * byte));
+      if (!watched(static_cast<uint8_t>(codes >> (8 * byte)))) continue;
+      mark_changed(first + byte);
+      any = true;
+    }
+  };
+  if (!video.memory.few_changed_since(seen_)) {
+    // Much was written (a clear, a scroll): the whole screen, eight cells
+    // at a time, rather than block by block.
+    for (int cell = 0; cell < cells;) {
+      const int word = (start + cell) & 0x1FFF;
+      if (cell + 8 <= cells && word + 8 <= 0x2000) {
+        compare_eight(cell, word);
+        cell += 8;
+      } else {
+        set(cell++, static_cast<char>(video.memory[static_cast<size_t>(word) * 2]), any);
+      }
+    }
+    return any;
+  }
   video.memory.for_each_changed_block(seen_, [&](int block) {
     const int first = (block * kWords - start) & 0x1FFF;
+    if (cells <= 0x2000 && first >= cells && first + kWords <= 0x2000) return;  // not on the screen
     if (cells <= 0x2000 && first + kWords <= cells) {
-      // Eight cells one after another: their codes are the block's even
-      // bytes, compared with what was read of them eight at a time.
-      uint64_t low, high, kept;
-      std::memcpy(&low, video.memory.data() + block * VideoMemory::kBlockBytes, 8);
-      std::memcpy(&high, video.memory.data() + block * VideoMemory::kBlockBytes + 8, 8);
-      const uint64_t codes = even_bytes(low) | even_bytes(high) << 32;
-      char* at = cells_.data() + first;
-      std::memcpy(&kept, at, 8);
-      if (codes == kept) return;
-      std::memcpy(at, &codes, 8);
-      for (uint64_t differ = codes ^ kept; differ != 0;) {
-        const int byte = __builtin_ctzll(differ) / 8;
-        differ &= ~(0xFFull << (8 * byte));
-        mark_changed(first + byte);
-      }
-      any = true;
+      compare_eight(first, block * kWords);  // eight cells one after another
       return;
     }
     for (int word = block * kWords; word < (block + 1) * kWords; ++word) {

@@ -22,6 +22,13 @@ class ScreenText {
   // Brings the text up to date with `video`; returns whether any row's text
   // changed (always on the first look).
   bool update(const VideoAdapter& video);
+  // A set of character codes, a bit a code.
+  using Codes = std::array<uint64_t, 4>;
+  // From now on a cell counts as changed only if the code it came to show
+  // is one of `codes` (nullptr: any): a search for a text needs no others,
+  // as a cell that came to show another character cannot be part of it.
+  // The text is kept up to date whole either way.
+  void count_changes_to(const Codes* codes) { watched_ = codes; }
   int rows() const { return geometry_.rows; }
   // Row `row` (from 0), `columns` bytes of character codes.
   std::string_view row(int row) const {
@@ -52,9 +59,11 @@ class ScreenText {
   bool update_graphics(const VideoAdapter& video);
   void match_pending(const VideoAdapter& video, bool& any);
   void set(int cell, char code, bool& any);
+  bool watched(uint8_t code) const { return watched_ == nullptr || ((*watched_)[code >> 6] >> (code & 63) & 1) != 0; }
   void mark_changed(int cell);
   void mark_row_changed(int row);
 
+  const Codes* watched_ = nullptr;
   bool valid_ = false;
   uint64_t registers_ = 0;  // the registers the text depends on, packed
   uint64_t seen_ = 0;       // video memory's count of writes at the last look

@@ -2,6 +2,7 @@
 #include "display/text_watch.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "display/display.h"
@@ -62,16 +63,47 @@ bool TextWatch::choose_anchor(std::string_view text) {
   return anchor_ >= 0;
 }
 
+void TextWatch::learn(std::string_view text) {
+  if (text == learnt_) return;
+  learnt_ = text;
+  codes_ = {};
+  const size_t n = text.size();
+  skip_.fill(static_cast<uint16_t>(std::min<size_t>(n, UINT16_MAX)));
+  for (size_t i = 0; i < n; ++i) {
+    const auto code = static_cast<uint8_t>(text[i]);
+    codes_[code >> 6] |= 1ull << (code & 63);
+    if (i + 1 < n) skip_[code] = static_cast<uint16_t>(std::min<size_t>(n - 1 - i, UINT16_MAX));
+  }
+  // A text longer than the table's reach moves on by at least one.
+  for (uint16_t& step : skip_) step = std::max<uint16_t>(step, 1);
+}
+
+bool TextWatch::found_in(std::string_view part) const {
+  // The part around the changed cells is short: compared from the text's
+  // last character, most places are passed over at once.
+  const std::string_view text = learnt_;
+  const size_t n = text.size();
+  if (n == 0) return true;
+  const char last = text[n - 1];
+  for (size_t at = 0; at + n <= part.size(); at += skip_[static_cast<uint8_t>(part[at + n - 1])])
+    if (part[at + n - 1] == last && part[at] == text[0] && part.compare(at, n - 1, text.substr(0, n - 1)) == 0)
+      return true;
+  return false;
+}
+
 bool TextWatch::shows(const VideoAdapter& video, std::string_view text, bool again) {
   if (video.graphics() && choose_anchor(text)) return shows_in_graphics(video, text, again);
   sifted_ = false;
+  learn(text);
+  // A cell that came to show a character the text does not hold cannot
+  // have made it appear.
+  screen_.count_changes_to(&codes_);
   if (!screen_.update(video) && again) return false;
   bool found = false;
   if (again) {
-    // Only a changed row can show the text now.
-    screen_.for_each_changed_row(static_cast<int>(text.size()), [&](int, std::string_view around) {
-      found = found || around.find(text) != std::string_view::npos;
-    });
+    // Only a changed row can show the text now, around a changed cell.
+    screen_.for_each_changed_row(static_cast<int>(text.size()),
+                                 [&](int, std::string_view around) { found = found || found_in(around); });
     return found;
   }
   for (int row = 0; row < screen_.rows() && !found; ++row) found = screen_.row(row).find(text) != std::string_view::npos;
@@ -103,6 +135,7 @@ void TextWatch::sift(const VideoAdapter& video, int row, int first, int count) {
 bool TextWatch::shows_in_graphics(const VideoAdapter& video, std::string_view text, bool again) {
   const int columns = video.hires_graphics() ? 80 : 40;
   const auto mode = static_cast<uint8_t>(video.mode_control & (mode_bits::graphics | mode_bits::hires_gfx));
+  uint32_t rows = (1u << 25) - 1;  // the rows of cells whose candidates are read
   if (!sifted_ || mode != mode_) {
     sifted_ = true;
     mode_ = mode;
@@ -112,22 +145,55 @@ bool TextWatch::shows_in_graphics(const VideoAdapter& video, std::string_view te
     }
   } else if (video.memory.changes() != seen_) {
     // Only the sifting line of each row can change the candidates: its 80
-    // bytes are five blocks, each sifted again if it was written.
-    constexpr int kBlocksALine = 80 / VideoMemory::kBlockBytes;
+    // bytes are five blocks, each sifted again if it was written. A row of
+    // cells none of whose lines was written cannot show the text now if it
+    // did not before.
     const int per_block = VideoMemory::kBlockBytes / (video.hires_graphics() ? 1 : 2);
-    for (int row = 0; row < 25; ++row) {
-      const int block = VideoAdapter::graphics_row_offset(row * 8 + line_) / VideoMemory::kBlockBytes;
-      for (int k = 0; k < kBlocksALine; ++k)
-        if (video.memory.block_changed(block + k) > seen_) sift(video, row, k * per_block, per_block);
+    if (!video.memory.few_changed_since(seen_)) {
+      // Much was drawn (a fill, a clear): the five blocks of each row's
+      // sifting line, and every row's candidates.
+      // A line written mostly (a fill's) is sifted in one go, as a
+      // whole screen is.
+      constexpr int kBlocksALine = 80 / VideoMemory::kBlockBytes;
+      for (int row = 0; row < 25; ++row) {
+        const int block = VideoAdapter::graphics_row_offset(row * 8 + line_) / VideoMemory::kBlockBytes;
+        unsigned written = 0;
+        for (int k = 0; k < kBlocksALine; ++k)
+          if (video.memory.block_changed(block + k) > seen_) written |= 1u << k;
+        if (std::popcount(written) >= 3) {
+          sift(video, row, 0, std::min(columns, 64));
+          if (columns > 64) sift(video, row, 64, columns - 64);
+          continue;
+        }
+        for (; written != 0; written &= written - 1)
+          sift(video, row, std::countr_zero(written) * per_block, per_block);
+      }
+    } else {
+      // A few blocks: the rows of cells they lie in, and the sifting
+      // lines among them.
+      if (again) rows = 0;
+      video.memory.for_each_changed_block(seen_, [&](int block) {
+        // A block lies within one scan line: 80 bytes a line, 100 lines
+        // a bank, the even lines in the first bank and the odd ones in the
+        // second.
+        const int offset = block * VideoMemory::kBlockBytes;
+        const int within = offset & 0x1FFF;
+        const int line = within / 80;
+        if (line >= 100) return;  // the 192 bytes after each bank are not shown
+        const int y = line * 2 + ((offset & 0x2000) ? 1 : 0);
+        rows |= 1u << (y / 8);
+        if (y % 8 == line_) sift(video, y / 8, within % 80 / VideoMemory::kBlockBytes * per_block, per_block);
+      });
     }
   } else if (again) {
     return false;
   }
   seen_ = video.memory.changes();
-  // The candidates are few: every one is read again at each look, since
-  // the rest of its text may have been written meanwhile.
+  // The candidates are few: every one in a row written since is read again,
+  // since the rest of its text may have been written meanwhile.
   const int length = static_cast<int>(text.size());
-  for (int row = 0; row < 25; ++row) {
+  for (; rows != 0; rows &= rows - 1) {
+    const int row = std::countr_zero(rows);
     for (int half = 0; half < 2; ++half) {
       for (uint64_t bits = candidates_[static_cast<size_t>(row)][static_cast<size_t>(half)]; bits != 0;
            bits &= bits - 1) {

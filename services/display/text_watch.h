@@ -28,10 +28,18 @@ class TextWatch {
 
  private:
   bool choose_anchor(std::string_view text);
+  // The codes of `text` and its search table, made once a text.
+  void learn(std::string_view text);
+  bool found_in(std::string_view part) const;
   bool shows_in_graphics(const VideoAdapter& video, std::string_view text, bool again);
   void sift(const VideoAdapter& video, int row, int first, int count);
 
   ScreenText screen_;  // text screens, and a text without a lit character
+  // The text looked for on it: its codes, and for each code how far a
+  // search may move on when it is the last of the part compared (Horspool).
+  std::string learnt_;
+  ScreenText::Codes codes_{};
+  std::array<uint16_t, 256> skip_{};
   // A graphics screen, sifted for the text's first lit character.
   std::string text_;     // the text the anchor is of
   int anchor_ = -1;      // its place in the text (-1: none)

@@ -25,14 +25,44 @@ void Machine::advance_telling(uint64_t us) {
     now_us_ += step;
     us -= step;
     if (host_ == nullptr || now_us_ < wake_us_) continue;
-    if (watch_.on && now_us_ < host_wake_us_ && !video_changed()) {
-      // A frame start with nothing new on the screen: the next one.
-      watch_.frame_us = frame_start(frame_count() + 1);
-      wake_us_ = std::min(host_wake_us_, watch_.frame_us);
+    if (now_us_ < host_wake_us_ && !frame_news()) {
+      // A frame start with nothing for the host: the next.
+      to_next_frame();
+      wake_us_ = std::min(host_wake_us_, frame_us_);
       continue;
     }
     tell_host();
   }
+}
+
+bool Machine::frame_news() {
+  if (stop_flag_ != nullptr && *stop_flag_ != 0) return true;
+  if (!watch_.on || !video_changed()) return false;
+  if (watch_.looker == nullptr) return true;
+  watch_.look = AdapterLook::of(video_);
+  return watch_.looker->look(*this);
+}
+
+void Machine::to_next_frame() {
+  if (now_us_ < frame_us_) return;
+  // Mostly the frame start just passed (a look is due at every one): the
+  // next is 16,688 or 16,689 us on, as frame_at tells.
+  if (now_us_ - frame_us_ < static_cast<uint64_t>(kFrameMicroseconds)) {
+    // (frame_at's arithmetic on signed numbers, as the processor converts
+    // them in one instruction: the same for any time below 2^63 us.)
+    const auto at = [](uint64_t t) {
+      return static_cast<uint64_t>(static_cast<int64_t>(static_cast<double>(static_cast<int64_t>(t)) / kFrameMicroseconds));
+    };
+    const uint64_t next = frame_index_ + 1;
+    uint64_t us = frame_us_ + static_cast<uint64_t>(kFrameMicroseconds);
+    while (at(us) < next) ++us;
+    while (at(us - 1) >= next) --us;
+    frame_index_ = next;
+    frame_us_ = us;
+    return;
+  }
+  frame_index_ = frame_count() + 1;
+  frame_us_ = frame_start(frame_index_);
 }
 
 void Machine::tell_host() {
@@ -44,13 +74,18 @@ void Machine::tell_host() {
     wake_us_ = host_wake_us_ = 0;  // told again at the next moment, as before the throw
     throw;
   }
-  wake_us_ = watch_.on ? std::min(host_wake_us_, watch_.frame_us) : host_wake_us_;
+  wake_us_ = host_wake_us_;
+  if (frame_looks()) {
+    to_next_frame();
+    wake_us_ = std::min(wake_us_, frame_us_);
+  }
 }
 
-void Machine::tell_on_video_change() {
+void Machine::tell_on_video_change(ScreenLook* look) {
   watch_.on = true;
   watch_.look = AdapterLook::of(video_);
-  watch_.frame_us = frame_start(frame_count() + 1);
+  watch_.looker = look;
+  to_next_frame();
 }
 
 void Machine::port_out(uint16_t port, uint8_t value) {

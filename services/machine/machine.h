@@ -4,6 +4,7 @@
 // Nothing here knows about the host; front-ends attach through `Host`.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <vector>
 
@@ -36,6 +37,16 @@ class KeyListener {
   virtual void on_key(uint64_t us, KeyCode key) = 0;
 };
 
+// Looks at the screen for a host at the frame starts where the picture
+// changed (a wait-text), without the host being told: `look` returns
+// whether the host is to be told now. Most changed frames show nothing the
+// host waits for, and a look costs less than telling the host.
+class ScreenLook {
+ public:
+  virtual ~ScreenLook() = default;
+  virtual bool look(const Machine& machine) = 0;
+};
+
 class Machine {
  public:
   // 14.31818 MHz dot clock over 912 x 262 dots: 59.92 frames a second.
@@ -48,10 +59,17 @@ class Machine {
     wake_us_ = host_wake_us_ = host != nullptr ? 0 : kNever;
     watch_.on = false;
   }
+  // A flag that a signal handler sets (a stop signal), looked at at every
+  // frame start while a host is set: once it is not 0 the host is told at
+  // the next frame start, whatever time it asked for. Until then a frame
+  // costs a load and a compare in the clock, not a call to the host.
+  void set_stop_flag(const volatile std::sig_atomic_t* flag) { stop_flag_ = flag; }
   // Asked by the host while it is told: tell it also at the first frame
   // start at which video memory or a register differs from now, before the
   // time it returns (a look at the screen has nothing new to see sooner).
-  void tell_on_video_change();
+  // With `look`, it looks first at each such frame start and the host is
+  // told only when it says so; otherwise the next change is waited for.
+  void tell_on_video_change(ScreenLook* look = nullptr);
   static constexpr uint64_t kNever = UINT64_MAX;
 
   // --- clock
@@ -98,7 +116,13 @@ class Machine {
  private:
   void advance_telling(uint64_t us);
   void tell_host();
+  // Whether the frame start just passed has something for the host; if
+  // not, the screen's look there is the one the next is compared with.
+  bool frame_news();
+  // Makes frame_us_ the first frame start after now.
+  void to_next_frame();
   bool video_changed() const { return !(AdapterLook::of(video_) == watch_.look); }
+  bool frame_looks() const { return watch_.on || stop_flag_ != nullptr; }
   void full_buffer_beep();
 
   VideoAdapter video_;
@@ -108,13 +132,18 @@ class Machine {
   std::vector<KeyListener*> key_listeners_;
   uint64_t now_us_ = 0;
   Host* host_ = nullptr;
-  uint64_t wake_us_ = kNever;       // when the host or the watch is next due; never while the host is told
+  uint64_t wake_us_ = kNever;       // when the host or a frame's look is next due; never while the host is told
   uint64_t host_wake_us_ = kNever;  // the time the host asked for
+  // The next frame start at which the watch and the stop flag are looked
+  // at (frame frame_index_'s first microsecond), kept from one to the next.
+  uint64_t frame_us_ = 0;
+  uint64_t frame_index_ = 0;
+  const volatile std::sig_atomic_t* stop_flag_ = nullptr;
   // The video state when the host asked to be told of its changes.
   struct VideoWatch {
     bool on = false;
     AdapterLook look;
-    uint64_t frame_us = 0;  // the next frame start to compare at
+    ScreenLook* looker = nullptr;
   } watch_;
 };
 

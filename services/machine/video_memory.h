@@ -70,22 +70,41 @@ class VideoMemory {
   uint64_t group_changed(int group) const { return later(groups_[static_cast<std::size_t>(group)]); }
   uint64_t block_changed(int block) const { return later(blocks_[static_cast<std::size_t>(block)]); }
 
+  // Whether the blocks written after the count `since` are few: those the
+  // log of the latest writes holds (for_each_changed_block then costs a
+  // few compares a block, not a look at every block's count).
+  bool few_changed_since(uint64_t since) const { return since >= log_floor_ && since >= all_; }
+
   // Calls `visit(block)` once for every block written after the count
   // `since`, in no particular order.
   template <class Visit>
   void for_each_changed_block(uint64_t since, Visit&& visit) const {
     if (changes_ <= since) return;
-    if (since >= log_floor_ && since >= all_) {
+    if (few_changed_since(since)) {
       // A reader that looks once a frame finds the few blocks written since
-      // in the log, newest first; a block written twice is visited once.
-      std::array<uint64_t, kBlocks / 64> visited{};
+      // in the log, newest first; a block written twice is visited once:
+      // while the entries are few (a look once a frame finds one or two)
+      // by comparing with those before, then by a bit a block.
+      constexpr unsigned kCompared = 8;
+      std::array<uint64_t, kBlocks / 64> visited;
+      const auto at = [&](unsigned n) -> const LogEntry& { return log_[(log_next_ - 1 - n) % kLogEntries]; };
       for (unsigned n = 0; n < kLogEntries; ++n) {
-        const LogEntry& entry = log_[(log_next_ - 1 - n) % kLogEntries];
+        const LogEntry& entry = at(n);
         if (entry.stamp <= since) break;
-        uint64_t& word = visited[entry.block / 64];
-        const uint64_t bit = 1ull << (entry.block % 64);
-        if (word & bit) continue;
-        word |= bit;
+        if (n < kCompared) {
+          unsigned m = 0;
+          while (m < n && at(m).block != entry.block) ++m;
+          if (m < n) continue;
+        } else {
+          if (n == kCompared) {
+            visited.fill(0);
+            for (unsigned m = 0; m < n; ++m) visited[at(m).block / 64] |= 1ull << (at(m).block % 64);
+          }
+          uint64_t& word = visited[entry.block / 64];
+          const uint64_t bit = 1ull << (entry.block % 64);
+          if (word & bit) continue;
+          word |= bit;
+        }
         visit(static_cast<int>(entry.block));
       }
       return;

@@ -290,6 +290,7 @@ int run_program(const Program& program, int argc, char** argv) {
   run.outputs.start(context);
   if (run.key_recorder) machine.add_key_listener(run.key_recorder.get());
   if (KeyListener* listener = run.frontend->key_listener()) machine.add_key_listener(listener);
+  machine.set_stop_flag(stop_signal_flag());
   machine.set_host(&session);
   RunEnd end{program.name, 0, {}};
   const int status = run_to_end(run, runtime, session, end);

@@ -19,10 +19,11 @@ Session::Session(Frontend& frontend, KeyScript script, std::optional<double> run
 uint64_t Session::on_time(Machine& machine) {
   // A stop signal ends the run at its next moment whatever the front-end
   // (the terminal's and the window's hear of it themselves too) and
-  // whatever the script waits for; looked at once a frame.
+  // whatever the script waits for: the machine looks at the flag at every
+  // frame start (Machine::set_stop_flag) and tells us then.
   if (const int signal_number = stop_signal_arrived(); signal_number != 0)
     throw RunStopped{RunStopped::Reason::signal, signal_number};
-  uint64_t wake = std::min(play_script(machine), Machine::frame_start(machine.frame_count() + 1));
+  uint64_t wake = play_script(machine);
   if (watcher_ != nullptr) wake = std::min(wake, watcher_->on_time(machine));
   wake = std::min(wake, frontend_.on_time(machine));
   if (stop_us_) {
@@ -43,8 +44,11 @@ bool Session::text_shown(const Machine& machine, std::string_view text) {
   last_text_frame_ = machine.frame_count();
   const bool first_look = looked_for_ != next_;
   looked_for_ = next_;
-  return watch_.shows(machine.video(), text, !first_look);
+  found_ = watch_.shows(machine.video(), text, !first_look);
+  return found_;
 }
+
+bool Session::look(const Machine& machine) { return text_shown(machine, script_[next_].text); }
 
 uint64_t Session::play_script(Machine& machine) {
   while (next_ < script_.size() && machine.now_us() >= due_us_) {
@@ -62,14 +66,17 @@ uint64_t Session::play_script(Machine& machine) {
       case ScriptCommand::Kind::wait_text:
         // The screen is looked at once a frame, as a person would see it:
         // after a look in this frame (for the wait-text before), at the next.
+        // The machine's look at this frame's start may have found it.
         if (machine.frame_count() == last_text_frame_) {
+          if (looked_for_ == next_ && found_) break;
           due_us_ = Machine::frame_start(last_text_frame_ + 1);
           return due_us_;
         }
         if (!text_shown(machine, command.text)) {
           // Nothing new to see until a frame that shows something new: the
-          // machine tells then (or sooner, for the front-end or --run-for).
-          machine.tell_on_video_change();
+          // machine looks then (`look`) and tells when it is there (or
+          // sooner, for the front-end or --run-for).
+          machine.tell_on_video_change(this);
           due_us_ = 0;
           return Machine::kNever;
         }

@@ -22,7 +22,7 @@ class MomentWatcher {
   virtual uint64_t on_time(const Machine& machine) = 0;
 };
 
-class Session : public Host {
+class Session : public Host, private ScreenLook {
  public:
   Session(Frontend& frontend, KeyScript script, std::optional<double> run_for,
           std::string out_dir, const Runtime& runtime);
@@ -44,6 +44,9 @@ class Session : public Host {
   // or for a wait-text that the machine tells of a new picture).
   uint64_t play_script(Machine& machine);
   bool text_shown(const Machine& machine, std::string_view text);
+  // A wait-text's look at a frame start with a new picture, from the
+  // machine's clock: whether to be told.
+  bool look(const Machine& machine) override;
 
   Frontend& frontend_;
   KeyScript script_;
@@ -52,6 +55,7 @@ class Session : public Host {
   uint64_t due_us_ = 0;             // when the next command may run
   uint64_t last_text_frame_ = ~0ull;  // wait-text looks once a frame
   size_t looked_for_ = ~size_t{0};    // the wait-text that the last look was for
+  bool found_ = false;                // and whether it found the text
   TextWatch watch_;
   std::optional<uint64_t> stop_us_;
   std::string out_dir_;

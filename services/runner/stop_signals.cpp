@@ -34,6 +34,8 @@ int stop_signal_arrived() { return g_arrived; }
 
 long stop_signals_so_far() { return g_count; }
 
+const volatile std::sig_atomic_t* stop_signal_flag() { return &g_arrived; }
+
 StopSignals::StopSignals(Waits waits) {
   if (g_depth++ > 0) return;  // the outer one of this module already listens
   outermost_ = true;

@@ -40,5 +40,8 @@ class StopSignals {
 int stop_signal_arrived();
 // How many stop signals have come since then. Async-signal-safe.
 long stop_signals_so_far();
+// Where stop_signal_arrived() is kept, for a reader that looks often and
+// cheaply (the machine's clock at every frame start).
+const volatile std::sig_atomic_t* stop_signal_flag();
 
 }  // namespace cga

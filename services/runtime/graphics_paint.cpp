@@ -5,19 +5,24 @@
 // The fill works on each row's 80 bytes read as ten words, byte-swapped so
 // that the leftmost pixel of a word is in its highest bits: the pixels then
 // run from high bits to low without a gap, whether a pixel is one bit
-// (mode 2) or two (mode 1). For every row the fill reaches it keeps which
+// (mode 2) or two (mode 1), and a place in the row is a bit's number from
+// the left (0 to 639). For every row the fill reaches it keeps which
 // pixels are open (not the border colour) and which are filled, as masks
-// of the same shape (a pixel's bits all set or all clear). The fill goes
-// from row to row a whole row at a time: the filled pixels of a row seed
-// the open pixels beside them in the next, whose whole runs are then filled
-// with word operations (an addition carries a seed leftwards to the end of
-// its run, doubling spans take it rightwards), and a row that grew is
-// looked at again, until no row grows. Filled pixels are remembered apart
-// from the colours: an area that already holds pixels of the paint colour
-// (other than the border) is still filled across them, and no pixel is
-// filled twice, so the fill ends on any screen. At the end only the bytes
-// that hold a filled pixel are written (and counted as written for the
-// readers of video memory's changes).
+// of the same shape (a pixel's bits all set or all clear), made from the
+// row's bytes when the fill first reaches it.
+//
+// It is a fill of spans: a span is a whole run of open pixels, its ends
+// found by a bit scan of the words beside it (the nearest closed pixel);
+// it is filled at once, a word at a time, and the row on its far side is
+// then scanned over its width for open pixels not yet filled, each of
+// which starts a span of its own; the row it came from only where the span
+// reaches past the span it came from (the rest of that row is that span,
+// filled). A run is always filled whole, so a run is filled or not, and no
+// pixel is filled twice: filled pixels are remembered apart from the
+// colours, so an area that already holds pixels of the paint colour (other
+// than the border) is still filled across them, and the fill ends on any
+// screen. At the end only the bytes that hold a filled pixel are written
+// (and counted as written for the readers of video memory's changes).
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -30,8 +35,7 @@ namespace {
 
 constexpr int kRows = 200;
 constexpr int kWords = 80 / 8;  // a row's bytes as words, in every mode
-// A row's flags: its masks are made for this fill; it is on the stack.
-constexpr uint8_t kMade = 1, kQueued = 2;
+constexpr int kPlaces = kWords * 64;
 constexpr uint64_t kOdd = 0x5555555555555555;
 
 static_assert(std::endian::native == std::endian::little);
@@ -54,6 +58,25 @@ constexpr uint64_t nonzero_bytes(uint64_t x) {
   return (((x & kLow7) + kLow7) | x) & ~kLow7;
 }
 
+// The bits of a word's places from `from` to before `to` (0 <= from < to
+// <= 64), place 0 the highest bit.
+constexpr uint64_t places(int from, int to) {
+  const uint64_t after_from = ~uint64_t{0} >> from;
+  return to == 64 ? after_from : after_from & ~(~uint64_t{0} >> to);
+}
+
+// A span on the stack: its row, its places [first, end), the direction
+// it was found in (1: from the row above, 2: from below, 0: the first) and
+// the places of the span it was found from.
+struct Span {
+  int y, first, end, came, from_first, from_end;
+};
+std::array<int16_t, 6> pack(const Span& s) {
+  return {static_cast<int16_t>(s.y),    static_cast<int16_t>(s.first),      static_cast<int16_t>(s.end),
+          static_cast<int16_t>(s.came), static_cast<int16_t>(s.from_first), static_cast<int16_t>(s.from_end)};
+}
+Span unpack(const std::array<int16_t, 6>& v) { return {v[0], v[1], v[2], v[3], v[4], v[5]}; }
+
 class Fill {
  public:
   Fill(Canvas& canvas, Runtime::FillBuffers& buffers, int border)
@@ -61,43 +84,30 @@ class Fill {
     // The border colour in every pixel of a word.
     border_ = bits_ == 2 ? static_cast<uint64_t>(border) * kOdd : (border ? ~uint64_t{0} : 0);
     buffers_.rows.resize(static_cast<size_t>(kRows) * 2 * kWords);
-    buffers_.ready.assign(kRows, 0);
-    buffers_.seeds.clear();
+    buffers_.made.assign(kRows, 0);
+    buffers_.reach.resize(kRows);
+    buffers_.spans.clear();
   }
 
   void from(int x, int y) {
     make_row(y);
-    uint64_t seed[kWords] = {};
-    const int per_word = 64 / bits_;
-    const uint64_t pixel = bits_ == 2 ? 3 : 1;
-    seed[x / per_word] = pixel << (64 - bits_ * (x % per_word + 1));
-    fill_runs(y, seed);
-    // Rows whose filled pixels grew and whose neighbours may not yet hold
-    // all they reach. A row is on the stack at most once.
-    auto& stack = buffers_.seeds;
-    stack.push_back(static_cast<uint32_t>(y));
-    buffers_.ready[static_cast<size_t>(y)] |= kQueued;
-    while (!stack.empty()) {
-      const int from_row = static_cast<int>(stack.back());
-      stack.pop_back();
-      buffers_.ready[static_cast<size_t>(from_row)] &= ~kQueued;
-      for (const int row : {from_row - 1, from_row + 1}) {
-        if (row < 0 || row >= kRows) continue;
-        make_row(row);
-        const uint64_t* done = filled(from_row);
-        const uint64_t* reach = open(row);
-        const uint64_t* had = filled(row);
-        uint64_t any = 0;
-        for (int w = 0; w < kWords; ++w) {
-          seed[w] = done[w] & reach[w] & ~had[w];
-          any |= seed[w];
-        }
-        if (any == 0 || !fill_runs(row, seed)) continue;
-        uint8_t& flags = buffers_.ready[static_cast<size_t>(row)];
-        if (!(flags & kQueued)) {
-          flags |= kQueued;
-          stack.push_back(static_cast<uint32_t>(row));
-        }
+    const auto [first, end] = run_around(y, x * bits_);
+    fill(y, first, end);
+    buffers_.spans.push_back(pack({y, first, end, 0, 0, 0}));
+    while (!buffers_.spans.empty()) {
+      const Span s = unpack(buffers_.spans.back());
+      buffers_.spans.pop_back();
+      // Away from the row it came from first (the first span: above, then below).
+      const int ahead = s.came == 1 ? s.y + 1 : s.y - 1;
+      const int behind = s.came == 1 ? s.y - 1 : s.y + 1;
+      if (ahead >= 0 && ahead < kRows) scan(ahead, s.first, s.end, s);
+      if (behind < 0 || behind >= kRows) continue;
+      if (s.came == 0) {
+        scan(behind, s.first, s.end, s);
+      } else {
+        // The row it came from is filled over the span it came from.
+        scan(behind, s.first, std::min(s.end, s.from_first), s);
+        scan(behind, std::max(s.first, s.from_end), s.end, s);
       }
     }
   }
@@ -108,7 +118,10 @@ class Fill {
     const uint64_t pattern = bits_ == 2 ? static_cast<uint64_t>(colour) * kOdd : (colour ? ~uint64_t{0} : 0);
     uint8_t out[80];
     for (int y = 0; y < kRows; ++y) {
-      if (!(buffers_.ready[static_cast<size_t>(y)] & kMade)) continue;
+      if (!buffers_.made[static_cast<size_t>(y)]) continue;
+      const uint16_t words = buffers_.reach[static_cast<size_t>(y)];
+      const int first_word = words & 0xFF;
+      const int last_word = words >> 8;
       const uint64_t* done = filled(y);
       const uint8_t* bytes = canvas_.row(y);
       int first = -1;  // the first byte of the run of touched bytes, while one is open
@@ -117,7 +130,9 @@ class Fill {
         std::memcpy(canvas_.row_for_write(y, first, end - first), out + first, static_cast<size_t>(end - first));
         first = -1;
       };
-      for (int w = 0; w < kWords; ++w) {
+      // Only the words between the first and the last filled can hold a
+      // filled pixel.
+      for (int w = first_word; w <= last_word; ++w) {
         const uint64_t mask = done[w];
         const int at = w * 8;
         if (mask == 0) {
@@ -144,7 +159,7 @@ class Fill {
           }
         }
       }
-      flush(80);
+      flush((last_word + 1) * 8);  // (`out` holds nothing past the words looked at)
     }
   }
 
@@ -152,79 +167,89 @@ class Fill {
   uint64_t* open(int y) { return buffers_.rows.data() + static_cast<size_t>(y) * 2 * kWords; }
   uint64_t* filled(int y) { return open(y) + kWords; }
 
-  // The row's open mask from its bytes: each pixel compared with the border
-  // colour, a pixel's bits all set where it differs.
+  // The row's open mask from its bytes, when the fill first reaches it:
+  // each pixel compared with the border colour, a pixel's bits all set
+  // where it differs.
   void make_row(int y) {
-    uint8_t& ready = buffers_.ready[static_cast<size_t>(y)];
-    if (ready & kMade) return;
-    ready |= kMade;
+    uint8_t& made = buffers_.made[static_cast<size_t>(y)];
+    if (made) return;
+    made = 1;
+    buffers_.reach[static_cast<size_t>(y)] = 0x00FF;  // none filled yet: first 255, last 0
     const uint8_t* bytes = canvas_.row(y);
     uint64_t* reach = open(y);
+    uint64_t* done = filled(y);
     for (int w = 0; w < kWords; ++w) {
       const uint64_t differs = load(bytes + 8 * w) ^ border_;
-      if (bits_ == 2) {
-        const uint64_t pairs = (differs | differs >> 1) & kOdd;
-        reach[w] = pairs | pairs << 1;
-      } else {
-        reach[w] = differs;
-      }
+      const uint64_t pairs = (differs | differs >> 1) & kOdd;
+      reach[w] = bits_ == 2 ? pairs | pairs << 1 : differs;
+      done[w] = 0;
     }
-    std::fill_n(filled(y), kWords, 0);
   }
 
-  // Fills the whole runs of open pixels of row y that hold a pixel of
-  // `seed` (open pixels only); returns whether any pixel was newly filled.
-  // Leftwards (to higher bits, and from a word's highest bit into the word
-  // before) a run is filled by an addition: the seed's carry runs through
-  // the open bits to the run's end. Rightwards, by doubling spans (1, 2, 4
-  // .. 32 bits), from a word's lowest bit into the next word's highest.
-  bool fill_runs(int y, const uint64_t* seed) {
+  // The whole run of open pixels of row y (made) that holds the open
+  // place `at`: its first place and the place after its last.
+  std::pair<int, int> run_around(int y, int at) {
     const uint64_t* reach = open(y);
+    const int w = at / 64;
+    const int bit = 63 - at % 64;
+    // Leftwards: the nearest closed place before `at`, in this word's
+    // higher bits or in a word before.
+    int v = w;
+    uint64_t closed = ~reach[v] & (bit == 63 ? 0 : ~uint64_t{0} << (bit + 1));
+    while (closed == 0 && v > 0) closed = ~reach[--v];
+    const int first = closed == 0 ? 0 : v * 64 + 64 - std::countr_zero(closed);
+    // Rightwards: the nearest closed place after it.
+    v = w;
+    closed = ~reach[v] & ((uint64_t{1} << bit) - 1);
+    while (closed == 0 && v + 1 < kWords) closed = ~reach[++v];
+    const int end = closed == 0 ? kPlaces : v * 64 + std::countl_zero(closed);
+    return {first, end};
+  }
+
+  // Marks the places [first, end) of row y filled.
+  void fill(int y, int first, int end) {
     uint64_t* done = filled(y);
-    uint64_t grew = 0;
-    uint64_t carry = 0;
-    for (int w = kWords - 1; w >= 0; --w) {
-      const uint64_t s = seed[w];
-      if (s == 0 && carry == 0) continue;
-      const uint64_t o = reach[w];
-      uint64_t sum = o + s;
-      uint64_t out = sum < o;
-      sum += carry;
-      out |= sum < carry;
-      carry = out;
-      const uint64_t left = ((sum ^ o) | s) & o;
-      grew |= left & ~done[w];
-      done[w] |= left;
+    const int w0 = first / 64;
+    const int w1 = (end - 1) / 64;
+    uint16_t& words = buffers_.reach[static_cast<size_t>(y)];
+    words = static_cast<uint16_t>(std::min(words & 0xFF, w0) | std::max(words >> 8, w1) << 8);
+    if (w0 == w1) {
+      done[w0] |= places(first % 64, end - w0 * 64);
+      return;
     }
-    uint64_t next = 0;  // the word before reached its lowest bit, which goes on here
-    for (int w = 0; w < kWords; ++w) {
-      const uint64_t o = reach[w];
-      uint64_t g = (seed[w] | next) & o;
-      if (g == 0) {
-        next = 0;
+    done[w0] |= places(first % 64, 64);
+    for (int w = w0 + 1; w < w1; ++w) done[w] = ~uint64_t{0};
+    done[w1] |= places(0, end - w1 * 64);
+  }
+
+  // Row y over the places [first, end), beside the span `by`: each open
+  // pixel there not yet filled starts a span, filled and put on the stack.
+  void scan(int y, int first, int end, const Span& by) {
+    if (first >= end) return;
+    make_row(y);
+    const uint64_t* reach = open(y);
+    const uint64_t* done = filled(y);
+    const int came = y > by.y ? 1 : 2;
+    const int last = (end - 1) / 64;
+    const uint64_t tail = places(0, end - last * 64);
+    int w = first / 64;
+    uint64_t head = ~uint64_t{0} >> (first % 64);
+    while (w <= last) {
+      const uint64_t mask = w == last ? head & tail : head;
+      const uint64_t fresh = reach[w] & ~done[w] & mask;
+      if (fresh == 0) {
+        ++w;
+        head = ~uint64_t{0};
         continue;
       }
-      // A word whose open pixels are all seeded (the inside of an area) has
-      // nothing to spread.
-      if (g != o) {
-        uint64_t p = o;
-        g |= (g >> 1) & p;
-        p &= p >> 1;
-        g |= (g >> 2) & p;
-        p &= p >> 2;
-        g |= (g >> 4) & p;
-        p &= p >> 4;
-        g |= (g >> 8) & p;
-        p &= p >> 8;
-        g |= (g >> 16) & p;
-        p &= p >> 16;
-        g |= (g >> 32) & p;
-      }
-      next = (g & 1) << 63;
-      grew |= g & ~done[w];
-      done[w] |= g;
+      const auto [from_place, to_place] = run_around(y, w * 64 + std::countl_zero(fresh));
+      fill(y, from_place, to_place);
+      buffers_.spans.push_back(pack({y, from_place, to_place, came, by.first, by.end}));
+      // Go on after the span's end (the words it covers are filled).
+      if (to_place >= end) return;
+      w = to_place / 64;
+      head = ~uint64_t{0} >> (to_place % 64);
     }
-    return grew != 0;
   }
 
   Canvas& canvas_;

@@ -5,6 +5,7 @@
 // `Runtime::current()`, set for the length of a run by `Runtime::Scope`.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -124,8 +125,11 @@ class Runtime {
   // one `paint` to the next so that a fill allocates nothing after the first.
   struct FillBuffers {
     std::vector<uint64_t> rows;     // per row: masks of its open pixels, then of its filled ones
-    std::vector<uint8_t> ready;     // per row: its bits are made for this fill
-    std::vector<uint32_t> seeds;    // y << 16 | x
+    std::vector<uint8_t> made;      // per row: its masks are made for this fill
+    std::vector<uint16_t> reach;    // per row: the first and last word it filled (low, high byte)
+    // Filled runs whose neighbours are still to be looked at: a row, its
+    // places, the way it was found and the places of the run it was found from.
+    std::vector<std::array<int16_t, 6>> spans;
   };
   FillBuffers& fill_buffers() { return fill_buffers_; }
 

@@ -204,5 +204,47 @@ TEST(Paint, MatchesAPlainFillOnRandomScreens) {
   }
 }
 
+// The fill's edges: one-pixel corridors and gaps on either side of a word's
+// and a byte's edge (a word is 32 pixels in 320x200, 64 in 640x200), at the
+// screen's left and right columns and its top and bottom rows, in both
+// modes, held to the plain fill byte for byte and block for block.
+TEST(Paint, OnePixelCorridorsAtWordByteAndScreenEdgesMatchAPlainFill) {
+  for (const int mode : {1, 2}) {
+    const int width = mode == 1 ? 320 : 640;
+    const int bits = mode == 1 ? 2 : 1;
+    const int word = 64 / bits;
+    const int per_byte = 8 / bits;
+    const std::vector<int> columns = {0, 1, per_byte - 1, per_byte, word - 1, word, 2 * word - 1, 2 * word,
+                                      width - word - 1, width - word, width - 2, width - 1};
+    for (const int x : columns) {
+      for (const int y : {0, 1, 99, 198, 199}) {
+        ServiceBench bench;
+        set_screen(static_cast<float>(mode));
+        auto& video = bench.machine.video();
+        const int border = 1;
+        // Border everywhere but column x (a corridor a pixel wide), row y
+        // (one a pixel high), and a gap of one pixel in the column beside
+        // x at the far row, so that the fill turns a corner there.
+        for (int py = 0; py < 200; ++py)
+          for (int px = 0; px < width; ++px)
+            video.set_pixel(px, py, bits, (px == x || py == y) ? 0 : border);
+        const int beside = x + 1 < width ? x + 1 : x - 1;
+        const int far_row = y < 100 ? 199 : 0;
+        video.set_pixel(beside, far_row, bits, 0);
+        video.set_pixel(beside, far_row == 0 ? 1 : 198, bits, 0);  // and a pocket off it
+        const ReferenceFill expected = reference_fill(video, width, bits, x, y == 0 ? 1 : 0, 3 % (1 << bits), border);
+        const uint64_t since = video.memory.changes();
+        paint(static_cast<float>(x), static_cast<float>(y == 0 ? 1 : 0), static_cast<float>(3 % (1 << bits)),
+              static_cast<float>(border));
+        std::set<int> written;
+        video.memory.for_each_changed_block(since, [&](int block) { written.insert(block); });
+        SCOPED_TRACE(testing::Message() << "mode " << mode << " column " << x << " row " << y);
+        ASSERT_TRUE(video.memory == expected.memory);
+        ASSERT_EQ(written, expected.blocks);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace cga

@@ -4,6 +4,7 @@
 // were written, and say which rows changed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "display/font.h"
@@ -161,6 +162,66 @@ TEST_P(ScreenTextTest, AWatchForATextAnswersAsTheWholeScreenDoes) {
       }
     }
     video.memory.fill(0);
+  }
+}
+
+// A text that appears a character at a time, among near misses of its own
+// characters: the look after each write must see it the moment its last
+// missing cell is written, whichever cell that is (its first, its last, one
+// inside, a repeated character), wherever it lies (a row's ends included).
+TEST_P(ScreenTextTest, ATextWrittenACharacterAtATimeIsSeenWhenItsLastCellIsWritten) {
+  const int columns = screen_text_geometry(video).columns;
+  const int rows = screen_text_geometry(video).rows;
+  const int start = video.start_address();
+  const auto put = [&](int row, int column, uint8_t code) {
+    if (!video.graphics()) {
+      video.memory[static_cast<size_t>(((start + row * columns + column) & 0x1FFF) * 2)] = code;
+      return;
+    }
+    const int bits = video.hires_graphics() ? 1 : 2;
+    for (int line = 0; line < 8; ++line)
+      for (int px = 0; px < 8; ++px)
+        video.set_pixel(column * 8 + px, row * 8 + line, bits, (kFont[code][line] & (0x80 >> px)) ? 3 : 0);
+  };
+  const auto shown = [&](const std::string& wanted) {
+    for (const std::string& row : screen_rows(video))
+      if (row.find(wanted) != std::string::npos) return true;
+    return false;
+  };
+  const std::vector<std::string> texts = {"\xB2\xB2\xB2\xB2\xDB", "Score: 10 ", "aab", "x", "abcabd"};
+  for (const std::string& wanted : texts) {
+    const int n = static_cast<int>(wanted.size());
+    for (int trial = 0; trial < 12; ++trial) {
+      video.memory.fill(0);
+      TextWatch watch;
+      ASSERT_FALSE(watch.shows(video, wanted, false));
+      // Where: a row's first or last columns, or anywhere.
+      const int row = random(rows);
+      const int column = trial % 3 == 0 ? 0 : trial % 3 == 1 ? columns - n : random(columns - n + 1);
+      std::vector<int> order(static_cast<size_t>(n));
+      for (int i = 0; i < n; ++i) order[static_cast<size_t>(i)] = i;
+      std::shuffle(order.begin(), order.end(), rng);
+      for (size_t k = 0; k < order.size(); ++k) {
+        // Near misses first: the text's own characters beside it and on
+        // other rows, and the cell about to be written set to another of them.
+        for (int m = 0; m < 3; ++m) {
+          const int r = random(rows);
+          const int c = random(columns);
+          if (r == row && c >= column && c < column + n) continue;
+          put(r, c, static_cast<uint8_t>(wanted[static_cast<size_t>(random(n))]));
+        }
+        const bool earlier = watch.shows(video, wanted, true);
+        ASSERT_EQ(earlier, shown(wanted)) << wanted << " trial " << trial << " write " << k;
+        const int i = order[k];
+        put(row, column + i, static_cast<uint8_t>(wanted[static_cast<size_t>(i)]));
+        const bool now = watch.shows(video, wanted, !earlier);
+        ASSERT_EQ(now, shown(wanted)) << wanted << " trial " << trial << " write " << k;
+        if (k + 1 == order.size()) {
+          EXPECT_TRUE(now) << wanted;
+        }
+        if (now) break;
+      }
+    }
   }
 }
 
