@@ -55,4 +55,3 @@ set_target_properties(cga_libstdcxx_archive PROPERTIES IMPORTED_LOCATION "${cga_
 target_link_libraries(cga_cxx_runtime INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,cga_libstdcxx_archive>")
 target_link_options(cga_cxx_runtime INTERFACE -static-libstdc++ "LINKER:--dynamic-list=${cga_dynamic_list}")
 set_property(TARGET cga_cxx_runtime APPEND PROPERTY INTERFACE_LINK_DEPENDS ${cga_dynamic_list})
-set(CGA_STATIC_CXX_RUNTIME ON)
