@@ -44,25 +44,27 @@ try {
       probe.changedAt = probe.shownAt = null;
       probe.gathering = false;
     }, true);
-    const same = (a, b) => {
-      if (a.length !== b.length) return false;
-      for (let i = 0; i < a.length; i += 1) if (a[i] !== b[i]) return false;
+    // Compared a band of rows at a time (those just drawn; a cursor's blink
+    // and a prompt's echo both lie in one), as 32-bit pixels.
+    const sameRows = (a, b, from, to) => {
+      for (let i = from; i < to; i += 1) if (a[i] !== b[i]) return false;
       return true;
     };
     const put = CanvasRenderingContext2D.prototype.putImageData;
     CanvasRenderingContext2D.prototype.putImageData = function (image, x, y) {
       put.call(this, image, x, y);
       const canvas = this.canvas;
-      if (!probe.shadow || probe.width !== canvas.width || probe.shadow.length !== canvas.width * canvas.height * 4) {
+      if (!probe.shadow || probe.width !== canvas.width || probe.shadow.length !== canvas.width * canvas.height) {
         probe.width = canvas.width;
-        probe.shadow = new Uint8ClampedArray(canvas.width * canvas.height * 4);
+        probe.shadow = new Uint32Array(canvas.width * canvas.height);
         probe.rest = [];
       }
-      for (let row = 0; row < image.height; row += 1) {
-        const from = row * image.width * 4;
-        probe.shadow.set(image.data.subarray(from, from + image.width * 4), ((y + row) * probe.width + x) * 4);
-      }
-      const atRest = probe.rest.some((picture) => same(picture, probe.shadow));
+      const pixels = new Uint32Array(image.data.buffer, image.data.byteOffset, image.width * image.height);
+      for (let row = 0; row < image.height; row += 1)
+        probe.shadow.set(pixels.subarray(row * image.width, (row + 1) * image.width), (y + row) * probe.width + x);
+      const from = y * probe.width;
+      const to = (y + image.height) * probe.width;
+      const atRest = probe.rest.some((picture) => sameRows(picture, probe.shadow, from, to));
       if (probe.gathering) {
         if (!atRest) {
           if (probe.rest.length === 2) probe.rest = [];
