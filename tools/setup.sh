@@ -15,6 +15,8 @@ CGA_RUN_PACKAGES+=(libgif-dev libavformat-dev libavcodec-dev libavutil-dev)
 CGA_TEST_PACKAGES+=(ffmpeg)
 # And the instruction guard: callgrind counts every scripted run.
 CGA_TEST_PACKAGES+=(valgrind)
+# And the key-to-picture benchmark's XTEST (bench/window_key_latency.sh).
+CGA_TEST_PACKAGES+=(libxtst-dev)
 # And the fuzzers: clang with libFuzzer and its sanitizers.
 CGA_TEST_PACKAGES+=(clang libclang-rt-14-dev libfuzzer-14-dev)
 # And to build the Debian packages (debhelper) and check them and the

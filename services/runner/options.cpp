@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 
 #include "runner/host_keys.h"
@@ -231,17 +232,26 @@ Options parse_options(const std::string& program_name, int argc, const char* con
     check_setting(program_name, lower, settings, where, setting, one);
     args.insert(args.end(), one.begin(), one.end());
   }
+  const bool any_setting = args.size() > 1;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
 
-  // The settings and the command line together.
-  Parsed p;
-  CLI::App all{program_name, lower};
-  define(all, p, lower, settings);
-  const std::vector<const char*> all_argv = argv_of(args);
-  try {
-    all.parse(static_cast<int>(all_argv.size()), all_argv.data());
-  } catch (const CLI::ParseError& e) {
-    throw OptionsExit{2, lower + ": " + e.what() + "\n"};
+  // The settings and the command line together; with no setting to add,
+  // that is the command line's own parse (defining the options again would
+  // be a third of the start-up of a headless run).
+  Parsed p = given;
+  std::optional<CLI::App> all;
+  const CLI::App* parsed = &app;
+  if (any_setting) {
+    p = Parsed{};
+    all.emplace(program_name, lower);
+    define(*all, p, lower, settings);
+    const std::vector<const char*> all_argv = argv_of(args);
+    try {
+      all->parse(static_cast<int>(all_argv.size()), all_argv.data());
+    } catch (const CLI::ParseError& e) {
+      throw OptionsExit{2, lower + ": " + e.what() + "\n"};
+    }
+    parsed = &*all;
   }
   const std::map<std::string, FrontendKind> kinds = {{"auto", FrontendKind::automatic},
                                                      {"window", FrontendKind::window},
@@ -251,7 +261,7 @@ Options parse_options(const std::string& program_name, int argc, const char* con
   Options o = p.o;
   o.frontend = kinds.at(p.frontend);
   o.screenshot_4x3 = p.shape == "4:3";
-  o.out_dir_given = all.count("--out") > 0;
+  o.out_dir_given = parsed->count("--out") > 0;
   o.warnings = std::move(warnings);
   return o;
 }

@@ -52,6 +52,9 @@ constexpr auto kMinFrameGap = std::chrono::milliseconds(10);
 // the desktop's events end at once may be longer (two frames at rest).
 constexpr double kMaxSleepUs = 20000;
 constexpr double kMaxWatchedSleepUs = 50000;
+// How far machine time may run ahead of the wall clock while a key's
+// answer is awaited: three frames.
+constexpr double kAnswerLeadUs = 50000;
 
 bool is_modifier(SDL_Keycode sym) {
   switch (sym) {
@@ -184,15 +187,38 @@ class WindowFrontend final : public Frontend {
       sound_->idle();
     }
     hold_while_paused(machine);
+    if (answering_ && answer_now(machine)) return machine.now_us();
     // A picture that stands still, with no tone sounding and nothing to
     // type or record, is kept in pace every other frame: half the wake-ups
     // at a prompt. The blink phases turn on even frames, so no picture is
-    // shown any later; keys still wake the sleep at once.
+    // shown any later; a key ends the wait at once (answer_now).
     if (machine.frame_count() % 2 == 1 && resting(machine)) return machine.now_us();
     // Events are read after the sleep, or now where there was none.
     if (!keep_pace(machine) && event_watch_.maybe_pending()) take_events(machine);
     show_frame(machine, machine.frame_count());
     return machine.now_us();
+  }
+
+  // A key was typed while the machine waited for the wall clock, which it
+  // may lead by up to two frames at rest: waiting for the wall clock again
+  // before the program's answer is shown would add those frames to the
+  // answer. So the frames after a key are not waited for, and the first
+  // that shows a change is shown at once; then the pace takes up again
+  // (the machine is then ahead, and the next waits are longer). The lead
+  // this may add is bounded: past kAnswerLeadUs the frames are paced as
+  // before, answer or not. Returns whether this frame is done.
+  bool answer_now(Machine& machine) {
+    const bool changed = !looked_ || !(AdapterLook::of(machine.video()) == shown_look_);
+    if (!changed && clock_.ahead_us(machine.now_us()) > kAnswerLeadUs) {
+      answering_ = false;
+      return false;
+    }
+    if (event_watch_.maybe_pending()) take_events(machine);
+    if (changed) {
+      answering_ = false;
+      show_frame(machine, machine.frame_count());
+    }
+    return true;
   }
 
   bool resting(const Machine& machine) const {
@@ -274,6 +300,8 @@ class WindowFrontend final : public Frontend {
       }
       stop_if_signalled();
       if (events) take_events(machine);
+      // The program answers a key now, not at the wall clock's frame.
+      if (answering_ && controls_.speed()) return true;
     }
   }
 
@@ -466,8 +494,12 @@ class WindowFrontend final : public Frontend {
 
   // A key from the desktop; behind a paste still being typed, it waits its turn.
   void type(Machine& machine, KeyCode key) {
-    if (pasted_.empty()) machine.press_key(key);
-    else pasted_.push_back(key);
+    if (pasted_.empty()) {
+      machine.press_key(key);
+      answering_ = true;
+    } else {
+      pasted_.push_back(key);
+    }
   }
 
   void paste(Machine& machine) {
@@ -616,6 +648,7 @@ class WindowFrontend final : public Frontend {
   bool dismissed_ = false;
 
   // What is shown.
+  bool answering_ = false;  // a key typed, its answer not yet shown (answer_now)
   uint64_t paced_frame_ = ~0ull;
   uint64_t checked_frame_ = ~0ull;
   bool looked_ = false;
