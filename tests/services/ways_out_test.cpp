@@ -180,6 +180,9 @@ TEST(StandardOutput, AFileBehindItIsAddedToWhereTheShellLeftIt) {
 // `..` in it, or the very file the shell opened. Behind `>>` and `>`, and
 // on a pipe and a socket for comparison (those as they are).
 TEST(StandardOutput, APathThatLeadsToItIsWrittenThroughIt) {
+  // As every Linux /dev has it (a chroot's /dev made by hand may not).
+  std::error_code no_link;
+  ASSERT_EQ(fs::read_symlink("/dev/stdout", no_link), "/proc/self/fd/1") << "this system's /dev has no link stdout";
   const std::string screen = glyphex_screen();
   const std::string folder = test::fresh_folder();
   const std::string log = folder + "/log.txt";
