@@ -51,11 +51,14 @@ def junit_failures(path, log):
     for case in suite.iter("testcase"):
         status = case.get("status", "")
         skipped = case.find("skipped")
-        could_not_run = status == "notrun" and skipped is not None and skipped.get("message") not in (
-            "Skipped", "Disabled")
+        name = case.get("name", "?")
+        # A test that skipped itself (SKIP_RETURN_CODE, SKIP_REGULAR_EXPRESSION)
+        # or is disabled did not fail; one that could not be run did.
+        message = skipped.get("message", "") if skipped is not None else ""
+        could_not_run = (status == "notrun" and skipped is not None and message not in ("Skipped", "Disabled")
+                         and not message.startswith("SKIP_") and reasons.get(name) not in ("Skipped", "Disabled"))
         if status != "fail" and not could_not_run:
             continue
-        name = case.get("name", "?")
         out = case.find("system-out")
         failures.append((name, reasons.get(name, "Failed" if status == "fail" else "Not Run"),
                          out.text if out is not None and out.text else ""))

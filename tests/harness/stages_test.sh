@@ -3,7 +3,7 @@
 # ./test's stages and report on a few stages of its own: one that passes, a
 # build that fails (its exit ends only its stage), one after it (not run),
 # one that goes on after the failure, a ctest run with a failing and a timed
-# out test, and node's test runner's failure. The report must name each
+# out test and two that skip themselves, and node's test runner's failure. The report must name each
 # failing test with its output, and leave out what passed.
 #   stages_test.sh SOURCE-DIR
 set -u
@@ -23,6 +23,10 @@ add_test(NAME Toy.Passes COMMAND sh -c "echo all is well")
 add_test(NAME Toy.Fails COMMAND sh -c "echo 'the window 0x1 is unmapped <evidence>'; echo 'on stderr' >&2; exit 1")
 add_test(NAME Toy.Hangs COMMAND sh -c "echo 'waiting for Godot'; sleep 30")
 set_tests_properties(Toy.Hangs PROPERTIES TIMEOUT 2)
+add_test(NAME Toy.SkipsItself COMMAND sh -c "echo '[  SKIPPED ] no such sysctl here'")
+set_tests_properties(Toy.SkipsItself PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+add_test(NAME Toy.SkipsByItsCode COMMAND sh -c "echo 'needs root'; exit 77")
+set_tests_properties(Toy.SkipsByItsCode PROPERTIES SKIP_RETURN_CODE 77)
 CMAKE
 cmake -S "$work/project" -B "$work/project/build" >/dev/null 2>&1 || { echo "FAIL: cmake"; exit 1; }
 
@@ -63,6 +67,8 @@ has "Toy.Hangs (Timeout)"
 has "waiting for Godot"
 lacks "all is well"
 lacks "Toy.Passes"
+lacks "Toy.SkipsItself"
+lacks "Toy.SkipsByItsCode"
 has "the canvas matches"
 has "12 pixels differ"
 lacks "ok 1 - the page loads"
