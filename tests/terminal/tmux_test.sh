@@ -10,7 +10,15 @@ program=$1
 bin=$(dirname "$program")/../bin  # the programs themselves, for the common sizes
 socket="cga-terminal-test-$$"
 tm() { tmux -L "$socket" "$@"; }
-trap 'tm kill-server 2>/dev/null' EXIT
+# Ends the session. A program still running in a pane is killed first:
+# hung up by the server's end, a program built with the sanitizers can
+# spin for good in the leak checker's stop-the-world at its exit.
+end_session() {
+  local pane
+  for pane in $(tm list-panes -a -F '#{pane_pid}' 2>/dev/null); do pkill -KILL -P "$pane"; done
+  tm kill-server 2>/dev/null
+}
+trap end_session EXIT
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -189,7 +197,7 @@ check_restored "after SIGTSTP and fg"
 # terminal of SIZE and waits for TEXT.
 run_at() {
   local size=$1 name=$2 text=$3
-  tm kill-server 2>/dev/null
+  end_session
   new_session "${size%x*}" "${size#*x}"
   sleep 0.3
   tm send-keys -t t "clear; cd $work && $bin/$name; echo EXIT=\$?" Enter
@@ -214,7 +222,7 @@ sys.exit(1 if bad or len(seen) < len(want) else 0)
 PY
 }
 work=$(mktemp -d)
-trap 'tm kill-server 2>/dev/null; rm -rf "$work"' EXIT
+trap 'end_session; rm -rf "$work"' EXIT
 printf 'wait-text "Enter (1 or 2) and press <ENTER> :-> "\n' >"$work/menu.keys"
 "$bin/glyphex" --frontend headless --keys "$work/menu.keys" --dump-text "$work/menu.txt" >/dev/null 2>&1
 printf 'wait-text "<Q> to quit"\n' >"$work/field.keys"
@@ -240,7 +248,7 @@ run_at 80x24 tumbrix "<Q> to quit"; same_rows "$work/field.txt" 3 25 20 1
 tm send-keys -t t Space
 wait_for "Score:"   # the status line comes into view when it changes
 tm send-keys -t t q
-tm kill-server 2>/dev/null
+end_session
 
 # --- graphics screens keep their words: PLONT's prompt reads as text at 80x24
 run_at 80x24 plont "Press space bar to continue..."
@@ -270,7 +278,7 @@ done
 run_at 80x24 palavis "Back =  0"
 wait_for "Fore =  2"
 wait_for "Press any key to quit!"
-tm kill-server 2>/dev/null
+end_session
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures failure(s)"
