@@ -153,6 +153,33 @@ void expect_written_after_hello(const std::string& folder, int flags, const std:
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(log))) << "the file behind standard output was replaced";
 }
 
+// Runs glyphex for a second with `dumps`, its standard output a pipe or a
+// socket: its exit status, what came out of the stream, its standard error.
+struct StreamRun {
+  int status = -1;
+  std::string out, err;
+};
+StreamRun glyphex_onto_stream(bool socket, const std::vector<std::string>& dumps, const std::string& folder) {
+  StreamRun run;
+  int ends[2];
+  if ((socket ? ::socketpair(AF_UNIX, SOCK_STREAM, 0, ends) : ::pipe(ends)) != 0) {
+    ADD_FAILURE() << "no " << (socket ? "socket" : "pipe");
+    return run;
+  }
+  Spawn s{{program_path("glyphex"), "--frontend", "headless", "--run-for", "1"}};
+  s.argv.insert(s.argv.end(), dumps.begin(), dumps.end());
+  s.out = ends[1];
+  s.err_file = folder + "/err.txt";
+  const pid_t pid = spawn(s);
+  ::close(ends[1]);
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) run.out.append(buffer, static_cast<size_t>(n));
+  ::close(ends[0]);
+  run.status = wait_exit(pid, 60s);
+  run.err = test::read_file(s.err_file);
+  return run;
+}
+
 TEST(StandardOutput, AFileBehindItIsAddedToWhereTheShellLeftIt) {
   const std::string screen = glyphex_screen();
   ASSERT_NE(screen.find("1"), std::string::npos);
@@ -216,24 +243,13 @@ TEST(StandardOutput, APathThatLeadsToItIsWrittenThroughIt) {
     }
     for (const bool socket : {true, false}) {
       SCOPED_TRACE(std::string(p.what) + (socket ? " on a socket" : " on a pipe"));
-      int ends[2];
-      ASSERT_EQ(socket ? ::socketpair(AF_UNIX, SOCK_STREAM, 0, ends) : ::pipe(ends), 0);
-      Spawn s{{program_path("glyphex"), "--frontend", "headless", "--run-for", "1"}};
-      s.argv.insert(s.argv.end(), p.dumps.begin(), p.dumps.end());
-      s.out = ends[1];
-      s.err_file = folder + "/err.txt";
-      const pid_t pid = spawn(s);
-      ::close(ends[1]);
-      std::string got;
-      char buffer[4096];
-      for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<size_t>(n));
-      ::close(ends[0]);
-      EXPECT_EQ(wait_exit(pid, 60s), 3) << test::read_file(s.err_file);
-      EXPECT_EQ(got.substr(0, screen.size()), screen);
+      const StreamRun run = glyphex_onto_stream(socket, p.dumps, folder);
+      EXPECT_EQ(run.status, 3) << run.err;
+      EXPECT_EQ(run.out.substr(0, screen.size()), screen);
       if (!p.state) {
-        EXPECT_EQ(got.size(), screen.size());
+        EXPECT_EQ(run.out.size(), screen.size());
       }
-      EXPECT_EQ(test::read_file(s.err_file), "");
+      EXPECT_EQ(run.err, "");
     }
   }
   // The very file that the shell opened, named: written through standard
@@ -263,20 +279,10 @@ TEST(StandardOutput, ASocketOrAPipeBehindItIsWrittenAsItIs) {
   for (const char* path : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
     for (const bool socket : {true, false}) {
       SCOPED_TRACE(std::string(path) + (socket ? " on a socket" : " on a pipe"));
-      int ends[2];
-      ASSERT_EQ(socket ? ::socketpair(AF_UNIX, SOCK_STREAM, 0, ends) : ::pipe(ends), 0);
-      Spawn s{{program_path("glyphex"), "--frontend", "headless", "--run-for", "1", "--dump-text", path}};
-      s.out = ends[1];
-      s.err_file = folder + "/err.txt";
-      const pid_t pid = spawn(s);
-      ::close(ends[1]);
-      std::string got;
-      char buffer[4096];
-      for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<size_t>(n));
-      ::close(ends[0]);
-      EXPECT_EQ(wait_exit(pid, 60s), 3);
-      EXPECT_EQ(got, screen);
-      EXPECT_EQ(test::read_file(s.err_file), "");
+      const StreamRun run = glyphex_onto_stream(socket, {"--dump-text", path}, folder);
+      EXPECT_EQ(run.status, 3) << run.err;
+      EXPECT_EQ(run.out, screen);
+      EXPECT_EQ(run.err, "");
     }
   }
 }
