@@ -173,6 +173,14 @@ class Controls : public ::testing::Test {
     if (shell("import -window " + id + " png:" + path + " 2>/dev/null").status != 0) return std::nullopt;
     return test::desktop::read_png(path);
   }
+  // Whether the window's picture, at scale 1, is `frame`; the comparison
+  // is left in `last`.
+  bool shows_frame(const std::string& id, const Image& frame, Comparison& last) {
+    const auto shot = window_picture(id);
+    if (!shot || shot->width != 704) return false;
+    last = test::desktop::compare_window(*shot, frame);
+    return last.same();
+  }
 
   // Skips the test where openbox is not installed; fails it, with the
   // evidence, where it does not come up.
@@ -294,12 +302,7 @@ TEST_F(Controls, HostKeysFollowTheLayoutsLetters) {
     const std::string id = find_window();
     ASSERT_FALSE(id.empty()) << errors();
     Comparison last;
-    auto window_shows = [&] {
-      const auto shot = window_picture(id);
-      if (!shot || shot->width != 704) return false;
-      last = test::desktop::compare_window(*shot, frame);
-      return last.same();
-    };
+    auto window_shows = [&] { return shows_frame(id, frame, last); };
     ASSERT_TRUE(wait_until(window_shows, kPatience, 0.2)) << last.describe();
     xdotool(std::string("key ") + c.nothing);
     // No message, and no key for the program: the frame alone, a second on.
@@ -484,12 +487,7 @@ TEST_F(Controls, TheOverlayIsNeverInAScreenshot) {
   const std::string id = find_window();
   ASSERT_FALSE(id.empty()) << errors();
   Comparison last;
-  auto window_shows = [&] {
-    const auto shot = window_picture(id);
-    if (!shot || shot->width != 704) return false;
-    last = test::desktop::compare_window(*shot, frame);
-    return last.same();
-  };
+  auto window_shows = [&] { return shows_frame(id, frame, last); };
   ASSERT_TRUE(wait_until(window_shows, kPatience, 0.2)) << last.describe();
   xdotool("key ctrl+shift+h");
   EXPECT_TRUE(wait_until([&] { return !window_shows(); }, kPatience)) << "the help shows over the picture";
@@ -699,12 +697,7 @@ void full_screen(Controls& t, bool with_window_manager) {
   const std::string id = t.find_window();
   ASSERT_FALSE(id.empty()) << t.errors();
   Comparison last;
-  auto window_shows = [&] {
-    const auto shot = t.window_picture(id);
-    if (!shot || shot->width != 704) return false;
-    last = test::desktop::compare_window(*shot, frame);
-    return last.same();
-  };
+  auto window_shows = [&] { return t.shows_frame(id, frame, last); };
   ASSERT_TRUE(wait_until(window_shows, kPatience, 0.2)) << last.describe();
   const Geometry before = t.geometry(id, with_window_manager);
 
