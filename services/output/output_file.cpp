@@ -4,11 +4,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -23,6 +25,7 @@ namespace {
 
 int (*g_stop_asked)() = nullptr;
 long (*g_stops_so_far)() = nullptr;
+long g_stops_answered = 0;  // stop signals the run has already ended on
 void (*g_random_source)(unsigned char*, size_t) = nullptr;  // tests only; else getrandom
 
 int stop_asked() { return g_stop_asked == nullptr ? 0 : g_stop_asked(); }
@@ -203,6 +206,8 @@ void set_output_stop_check(int (*stop_asked)(), long (*stops)()) {
   g_stops_so_far = stops;
 }
 
+void set_output_stops_answered(long count) { g_stops_answered = count; }
+
 void set_output_random_source(void (*fill)(unsigned char* bytes, size_t count)) { g_random_source = fill; }
 
 std::string signal_name(int signal_number) {
@@ -231,6 +236,8 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
   if (const int fd = descriptor_at(path_); fd >= 0) {
     fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
     if (fd_ < 0) throw OutputError(path_, std::strerror(errno));
+    struct stat info {};
+    pipe_ = ::fstat(fd_, &info) == 0 && S_ISFIFO(info.st_mode);
     return;
   }
   // The kernel follows any link, with its guards, and says whether this
@@ -253,6 +260,7 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
       // A device, a FIFO, a terminal: written in place.
       blocking(fd);
       fd_ = fd;
+      pipe_ = S_ISFIFO(old.st_mode);
       return;
     }
     exists = true;
@@ -305,6 +313,7 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
       target_(std::move(other.target_)),
       temporary_(std::move(other.temporary_)),
       fd_(std::exchange(other.fd_, -1)),
+      pipe_(other.pipe_),
       committed_(std::exchange(other.committed_, true)) {
   other.temporary_.clear();
 }
@@ -328,25 +337,55 @@ void OutputFile::fail(int error) {
 
 void OutputFile::write(std::string_view bytes) {
   if (fd_ < 0) throw OutputError(path_, "the file is already closed");
+  if (pipe_) {
+    write_to_pipe(bytes);
+    return;
+  }
   size_t done = 0;
   const long stops_before = stops_so_far();
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-    // A reader that has stopped reading holds a FIFO's writer; a stop
-    // signal that comes meanwhile lets go of it (the write returns early,
-    // with nothing or part written).
+    // A stop signal that comes meanwhile cuts a write held up by a socket
+    // or a terminal short.
     if ((n < 0 ? errno == EINTR : static_cast<size_t>(n) < bytes.size() - done) && in_place() &&
-        stops_so_far() != stops_before) {
-      const std::string why = "stopped by " + signal_name(stop_asked()) + " while its reader was not reading";
-      discard();
-      committed_ = true;
-      throw OutputError(path_, why);
-    }
+        stops_so_far() != stops_before)
+      let_go();
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) fail(errno);
     if (n == 0) fail(ENOSPC);
     done += static_cast<size_t>(n);
   }
+}
+
+// A reader that has stopped reading holds a FIFO's (or a pipe's) writer; a
+// stop signal beyond those the run has ended on lets go of it, whenever it
+// came. The pipe is waited for in poll(), looking at the signals every
+// 100 ms, and then written at most PIPE_BUF bytes at a time, which a pipe
+// with room takes without blocking: a signal that came just before a
+// blocking write would never cut it short.
+void OutputFile::write_to_pipe(std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    pollfd ready{fd_, POLLOUT, 0};
+    const int n = ::poll(&ready, 1, 100);
+    if (n < 0 && errno != EINTR) fail(errno);
+    if (n <= 0) {
+      if (stops_so_far() > g_stops_answered) let_go();
+      continue;
+    }
+    // POLLERR: the reader has gone; the write says so (EPIPE).
+    const ssize_t written = ::write(fd_, bytes.data() + done, std::min<size_t>(bytes.size() - done, PIPE_BUF));
+    if (written < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (written < 0) fail(errno);
+    done += static_cast<size_t>(written);
+  }
+}
+
+void OutputFile::let_go() {
+  const std::string why = "stopped by " + signal_name(stop_asked()) + " while its reader was not reading";
+  discard();
+  committed_ = true;
+  throw OutputError(path_, why);
 }
 
 void OutputFile::commit() {

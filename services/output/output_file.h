@@ -80,12 +80,15 @@ class OutputFile {
 
  private:
   [[noreturn]] void fail(int error);
+  [[noreturn]] void let_go();
+  void write_to_pipe(std::string_view bytes);
   void discard() noexcept;
 
   std::string path_;       // as the caller named it, for messages
   std::string target_;     // where the file ends up (symlinks followed)
   std::string temporary_;  // empty when written in place
   int fd_ = -1;
+  bool pipe_ = false;  // a FIFO or a pipe, whose reader may stop reading
   bool committed_ = false;
 };
 
@@ -98,6 +101,10 @@ void write_file(const std::string& path, const std::string& bytes);
 // signal cuts short). Async-signal-safe to call; set by the runner's stop
 // signals (runner/stop_signals.h), none by default.
 void set_output_stop_check(int (*stop_asked)(), long (*stops_so_far)());
+// The stop signals so far have been answered (the run ended on them): a
+// write held by a pipe's reader lets go at the next one. Called as the
+// outputs are completed.
+void set_output_stops_answered(long count);
 
 // "SIGTERM" for the stop signals, "signal N" for the others.
 std::string signal_name(int signal_number);

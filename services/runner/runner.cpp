@@ -70,6 +70,7 @@ struct Run {
   // header names the program), and completed at the moment the run ends.
   std::unique_ptr<KeyRecorder> key_recorder;
   std::optional<RunStopped> stopped;
+  long stops_before = stop_signals_so_far();  // those that came before this run
 
   void say(const std::string& line) const { std::cerr << lower << ": " << printable(line) << "\n"; }
 };
@@ -187,6 +188,9 @@ int run_to_end(Run& run, Runtime& runtime, Session& session, RunEnd& end) {
 int finish(Run& run, RunContext& context, RunEnd& end, int status) {
   Session& session = context.session;
   const int run_status = status;
+  // The first stop signal ends the run; a further one, whenever it comes,
+  // lets go of an output whose reader has stopped reading.
+  set_output_stops_answered(run.stops_before + (stopped_by_signal(run_status) ? 1 : 0));
   run.outputs.stop(context);
   std::string keys_failure;
   if (run.key_recorder) {

@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -513,8 +514,20 @@ TEST(Signals, ASignalEndsTheWaitForAFifosReader) {
 }
 
 TEST(Signals, ASignalLetsGoOfAFifoWhoseReaderHasStoppedReading) {
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(sigabbrev_np(signal_number));
+  // The first stop signal ends the run; any further one, whenever it comes,
+  // lets go of a write that the reader holds. A run that ended by itself is
+  // let go of by the first.
+  struct Case {
+    int first;
+    int second;  // 0: the run ends by itself, and `first` comes once it is held
+    bool together;  // both sent at once, before the finish can begin
+  };
+  for (const Case& c : {Case{SIGINT, SIGINT, false}, Case{SIGTERM, SIGTERM, false}, Case{SIGHUP, SIGHUP, false},
+                        Case{SIGINT, SIGTERM, true}, Case{SIGHUP, SIGINT, true}, Case{SIGINT, 0, false},
+                        Case{SIGTERM, 0, false}}) {
+    SCOPED_TRACE(std::string(sigabbrev_np(c.first)) + (c.second == 0 ? " once held, the run over"
+                                                       : c.together ? std::string(" with ") + sigabbrev_np(c.second)
+                                                                    : std::string(" then ") + sigabbrev_np(c.second)));
     const std::string folder = test::fresh_folder();
     const std::string fifo = folder + "/sound.wav";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -522,25 +535,39 @@ TEST(Signals, ASignalLetsGoOfAFifoWhoseReaderHasStoppedReading) {
     // written as the run finishes, fills the pipe, and the write waits.
     const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
-    Spawn s{{stoptest(), "--frontend", "headless", "--run-for", "100000", "--wav", fifo, "--dump-state",
-             folder + "/state.json"}};
+    const int capacity = ::fcntl(reader, F_GETPIPE_SZ);
+    const auto held = [&] {
+      int queued = 0;
+      // Full but for less than a page (a short write can leave a page part-used).
+      return ::ioctl(reader, FIONREAD, &queued) == 0 && queued > capacity - 4096;
+    };
+    Spawn s{{stoptest(), "--frontend", "headless", "--run-for", c.second == 0 ? "20" : "100000", "--wav", fifo,
+             "--dump-state", folder + "/state.json"},
+            {"CGA_STOPTEST_RUN_LONG=" + folder + "/run-long"}};
     s.err_file = folder + "/err.log";
     const pid_t pid = spawn(s);
-    std::this_thread::sleep_for(1500ms);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, WNOHANG), 0);
-    // The first signal ends the run; finishing, the write waits for the
-    // reader; the next signal lets go of it.
-    ::kill(pid, signal_number);
-    std::this_thread::sleep_for(1000ms);
-    ASSERT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "waiting for the reader to read";
-    ::kill(pid, signal_number);
-    EXPECT_EQ(wait_exit(pid, 30s), 128 + signal_number);
+    if (c.second != 0) {
+      ASSERT_TRUE(wait_for([&] { return fs::exists(folder + "/run-long"); }, 60s));
+      ::kill(pid, c.first);
+      if (c.together) ::kill(pid, c.second);
+    }
+    if (!c.together) {
+      ASSERT_TRUE(wait_for(held, 60s)) << "the pipe filled";
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "waiting for the reader to read";
+      ::kill(pid, c.second == 0 ? c.first : c.second);
+    }
+    const int status = wait_exit(pid, 60s);
     ::close(reader);
+    // Two signals pending at once are taken in the kernel's order: the run
+    // ends on whichever came first to the handler.
+    const int ended_on = c.together && status == 128 + c.second ? c.second : c.first;
+    EXPECT_EQ(status, 128 + ended_on);
     EXPECT_EQ(test::read_file(s.err_file), "stoptest: cannot write " + fifo + ": stopped by SIG" +
-                                               sigabbrev_np(signal_number) + " while its reader was not reading\n");
+                                               sigabbrev_np(ended_on) + " while its reader was not reading\n");
     EXPECT_EQ(nlohmann::json::parse(test::read_file(folder + "/state.json"))["ended"], false) << "the other outputs are written";
     EXPECT_EQ(temporaries(folder), std::vector<std::string>{});
+    fs::remove_all(folder);
   }
 }
 
