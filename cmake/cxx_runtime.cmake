@@ -12,9 +12,18 @@
 # libstdc++.so.6's own, binds to the program's copy: one allocator of
 # exceptions, one set of typeinfo, one std::string. Only the names that
 # libstdc++.a lacks (old compatibility symbols) stay with libstdc++.so.6,
-# and nothing built today uses them. The unwinder stays the shared
-# libgcc_s.so.1: libgcc_eh.a keeps its symbols hidden, so a static copy
-# could not be shared, and one unwinder must serve every frame.
+# and nothing built today uses them.
+#
+# The unwinder is linked in too (-static-libgcc): libgcc_s.so.1 was one of
+# four libraries mapped at every start, for a few calls of a run that
+# throws once. libgcc_eh.a keeps its names hidden, so a module still
+# calls libgcc_s.so.1's (the loader maps it with libstdc++.so.6); the two
+# are the same code of the same compiler, both find any file's unwind
+# tables through dl_iterate_phdr, and an exception carries its unwinding
+# state in itself (the ABI's _Unwind_Exception), so either may go on with
+# an unwinding that the other began: a module's throw, caught by the
+# program, goes through the program's __cxa_throw and unwinder, and a
+# cleanup in the module's frames resumes it through libgcc_s.so.1.
 # tests/services/cxx_runtime_test.py holds every module to it.
 #
 # A sanitized or fuzzing build keeps the shared run-time (its sanitizers
@@ -53,5 +62,5 @@ add_library(cga_libstdcxx_archive STATIC IMPORTED)
 set_target_properties(cga_libstdcxx_archive PROPERTIES IMPORTED_LOCATION "${cga_libstdcxx_a}")
 # Whole: a module may use a part of the run-time that no program does.
 target_link_libraries(cga_cxx_runtime INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,cga_libstdcxx_archive>")
-target_link_options(cga_cxx_runtime INTERFACE -static-libstdc++ "LINKER:--dynamic-list=${cga_dynamic_list}")
+target_link_options(cga_cxx_runtime INTERFACE -static-libstdc++ -static-libgcc "LINKER:--dynamic-list=${cga_dynamic_list}")
 set_property(TARGET cga_cxx_runtime APPEND PROPERTY INTERFACE_LINK_DEPENDS ${cga_dynamic_list})

@@ -68,12 +68,19 @@ void Machine::to_next_frame() {
 void Machine::tell_host() {
   watch_.on = false;
   wake_us_ = kNever;
-  try {
-    host_wake_us_ = host_->on_time(*this);
-  } catch (...) {
-    wake_us_ = host_wake_us_ = 0;  // told again at the next moment, as before the throw
-    throw;
-  }
+  // A host that throws (the run's stop) is told again at the next moment,
+  // as before the throw. Set by a cleanup rather than caught and thrown
+  // again: a rethrow unwinds the whole stack a second time, and the stop
+  // that ends every --run-for run went through it.
+  struct IfThrown {
+    Machine& machine;
+    bool returned = false;
+    ~IfThrown() {
+      if (!returned) machine.wake_us_ = machine.host_wake_us_ = 0;
+    }
+  } if_thrown{*this};
+  host_wake_us_ = host_->on_time(*this);
+  if_thrown.returned = true;
   wake_us_ = host_wake_us_;
   if (frame_looks()) {
     to_next_frame();

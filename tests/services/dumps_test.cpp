@@ -10,6 +10,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "display/cp437.h"
+#include "display/display.h"
+#include "machine/machine.h"
+#include "runner/dumps.h"
 #include "runner/runner.h"
 #include "sample_program.h"
 #include "support/run.h"
@@ -164,6 +168,26 @@ TEST(Dumps, OutOfBoundsCommandLinesAndScriptsStopAtOnceWithOneLine) {
   for (const char* speed : {"0.000001", "1000000"})
     EXPECT_EQ(run_with({"--frontend", "headless", "--run-for", "0.1", "--speed", speed, "--dump-text", folder + "/screen.txt"}).status, 3)
         << speed;
+}
+
+// The screen's text is every cell's glyph in UTF-8, one, two and three
+// bytes long, a row a line: each of the 256 codes (00 and FF a blank).
+TEST(ScreenText, EveryCodeIsItsGlyphInUtf8ARowALine) {
+  Machine machine;
+  for (int code = 0; code < 256; ++code) {
+    machine.video().memory[static_cast<size_t>(2 * code)] = static_cast<uint8_t>(code);
+    machine.video().memory[static_cast<size_t>(2 * code + 1)] = 0x07;
+  }
+  std::string expected;
+  for (const std::string& row : screen_rows(machine.video())) {
+    for (char c : row) append_utf8(expected, screen_glyph(static_cast<uint8_t>(c)));
+    expected += '\n';
+  }
+  const std::string text = screen_text(machine);
+  EXPECT_EQ(text, expected);
+  EXPECT_NE(text.find("\xe2\x95\x94"), std::string::npos);  // 0xC9, three bytes
+  EXPECT_NE(text.find("\xc3\xa9"), std::string::npos);        // 0x82, two bytes
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 25);
 }
 
 }  // namespace
