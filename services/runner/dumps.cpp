@@ -66,11 +66,19 @@ const PngModule& png_module() {
 }  // namespace
 
 std::string screen_text(const Machine& machine) {
-  std::string out;
-  for (const std::string& row : screen_rows(machine.video())) {
-    for (char c : row) append_utf8(out, screen_glyph(static_cast<uint8_t>(c)));
-    out += '\n';
+  // Written into room for the longest form (four bytes a character) and cut
+  // to what it took: a screen is 1,000 to 2,000 cells, and a string grown a
+  // byte at a time checks its room at every one.
+  const std::vector<std::string> rows = screen_rows(machine.video());
+  size_t room = 0;
+  for (const std::string& row : rows) room += row.size() * 4 + 1;
+  std::string out(room, '\0');
+  char* at = out.data();
+  for (const std::string& row : rows) {
+    for (char c : row) at = put_utf8(at, screen_glyph(static_cast<uint8_t>(c)));
+    *at++ = '\n';
   }
+  out.resize(static_cast<size_t>(at - out.data()));
   return out;
 }
 
