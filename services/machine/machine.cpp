@@ -68,12 +68,19 @@ void Machine::to_next_frame() {
 void Machine::tell_host() {
   watch_.on = false;
   wake_us_ = kNever;
-  try {
-    host_wake_us_ = host_->on_time(*this);
-  } catch (...) {
-    wake_us_ = host_wake_us_ = 0;  // told again at the next moment, as before the throw
-    throw;
-  }
+  // A host that throws is told again at the next moment, as before the
+  // throw. A guard's destructor and not a catch and a rethrow: every run that
+  // ends at its time throws through here, and a rethrow searches all the
+  // frames above for their handler a second time.
+  struct Rewind {
+    Machine& machine;
+    bool told = false;
+    ~Rewind() {
+      if (!told) machine.wake_us_ = machine.host_wake_us_ = 0;
+    }
+  } rewind{*this};
+  host_wake_us_ = host_->on_time(*this);
+  rewind.told = true;
   wake_us_ = host_wake_us_;
   if (frame_looks()) {
     to_next_frame();
