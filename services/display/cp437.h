@@ -25,6 +25,28 @@ std::string cp437_to_utf8(std::string_view bytes);
 std::optional<uint8_t> unicode_to_cp437(char32_t codepoint);
 // Appends the UTF-8 form of one code point.
 void append_utf8(std::string& out, char32_t codepoint);
+// Writes the UTF-8 form of one code point (one to four bytes) at `out` and
+// returns the end of what it wrote: for texts made of many, in room made
+// once.
+inline char* put_utf8(char* out, char32_t cp) {
+  const auto byte = [](char32_t b) { return static_cast<char>(b); };
+  if (cp < 0x80) {
+    *out++ = byte(cp);
+  } else if (cp < 0x800) {
+    *out++ = byte(0xC0 | (cp >> 6));
+    *out++ = byte(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    *out++ = byte(0xE0 | (cp >> 12));
+    *out++ = byte(0x80 | ((cp >> 6) & 0x3F));
+    *out++ = byte(0x80 | (cp & 0x3F));
+  } else {
+    *out++ = byte(0xF0 | (cp >> 18));
+    *out++ = byte(0x80 | ((cp >> 12) & 0x3F));
+    *out++ = byte(0x80 | ((cp >> 6) & 0x3F));
+    *out++ = byte(0x80 | (cp & 0x3F));
+  }
+  return out;
+}
 // The code points of UTF-8 text; each malformed byte is a U+FFFD.
 std::vector<char32_t> decode_utf8(std::string_view text);
 // UTF-8 text to bytes of code page 437; nullopt if a character has none.

@@ -62,16 +62,13 @@ int descriptor_named(const std::string& path) {
 
 // Standard output or standard error when PATH leads to its file, by the
 // kernel's account: it follows every link on the way (its own guards
-// applying), without opening the file (O_PATH: a FIFO does not wait, a
-// socket is found too), and the file it finds is compared with the one
-// the descriptor has open. Links are never read here.
+// applying), without opening the file (stat: a FIFO does not wait, a
+// socket is found too; one call where an O_PATH descriptor took three),
+// and the file it finds is compared with the one the descriptor has open.
+// Links are never read here.
 int standard_descriptor_at(const std::string& path) {
-  const int probe = ::open(path.c_str(), O_PATH | O_CLOEXEC);
-  if (probe < 0) return -1;
   struct stat found {};
-  const bool known = ::fstat(probe, &found) == 0;
-  ::close(probe);
-  if (!known) return -1;
+  if (::stat(path.c_str(), &found) != 0) return -1;
   for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
     struct stat held {};
     if (::fstat(fd, &held) == 0 && held.st_dev == found.st_dev && held.st_ino == found.st_ino) return fd;
@@ -169,10 +166,9 @@ std::string random_suffix() {
 // process that no longer runs, and not locked (a writer holds a lock on its
 // temporary for as long as it lives, which also covers a process id seen
 // from another PID namespace).
-void remove_stale_temporaries(const std::string& folder) {
+void remove_stale_temporaries(const std::string& folder, pid_t self) {
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return;
-  const pid_t self = ::getpid();
   while (const dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
     // .NAME.PID.XXXXXXXXXXXX.part: the twelve characters and ".part" last.
@@ -281,8 +277,9 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
   const std::string folder = folder_of(target_);
   // The name, cut so that the temporary's stays within a file name's 255 bytes.
   const std::string prefix = "." + name_of(target_).substr(0, 200) + ".";
-  remove_stale_temporaries(folder);
-  const std::string stem = folder + "/" + prefix + std::to_string(::getpid()) + ".";
+  const pid_t self = ::getpid();
+  remove_stale_temporaries(folder, self);
+  const std::string stem = folder + "/" + prefix + std::to_string(self) + ".";
   for (int attempt = 0; fd_ < 0; ++attempt) {
     temporary_ = stem + random_suffix() + ".part";
     fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);

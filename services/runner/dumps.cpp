@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
-#include <type_traits>
 
 #include "display/cp437.h"
 #include "display/display.h"
@@ -67,30 +66,16 @@ const PngModule& png_module() {
 }  // namespace
 
 std::string screen_text(const Machine& machine) {
-  // Written into one buffer of the most it can take: every glyph of code
-  // page 437 is in the Basic Multilingual Plane, three bytes of UTF-8 at
-  // most. A whole headless run prints this once; a character at a time it
-  // was a sixth of a short run's instructions.
-  static_assert(std::is_same_v<decltype(kCp437)::value_type, char16_t>);
+  // Written into room for the longest form (four bytes a character) and cut
+  // to what it took: a screen is 1,000 to 2,000 cells, and a string grown a
+  // byte at a time checks its room at every one.
   const std::vector<std::string> rows = screen_rows(machine.video());
-  size_t most = 0;
-  for (const std::string& row : rows) most += row.size() * 3 + 1;
-  std::string out(most, '\0');
+  size_t room = 0;
+  for (const std::string& row : rows) room += row.size() * 4 + 1;
+  std::string out(room, '\0');
   char* at = out.data();
   for (const std::string& row : rows) {
-    for (char c : row) {
-      const char32_t glyph = screen_glyph(static_cast<uint8_t>(c));
-      if (glyph < 0x80) {
-        *at++ = static_cast<char>(glyph);
-      } else if (glyph < 0x800) {
-        *at++ = static_cast<char>(0xC0 | (glyph >> 6));
-        *at++ = static_cast<char>(0x80 | (glyph & 0x3F));
-      } else {
-        *at++ = static_cast<char>(0xE0 | (glyph >> 12));
-        *at++ = static_cast<char>(0x80 | ((glyph >> 6) & 0x3F));
-        *at++ = static_cast<char>(0x80 | (glyph & 0x3F));
-      }
-    }
+    for (char c : row) at = put_utf8(at, screen_glyph(static_cast<uint8_t>(c)));
     *at++ = '\n';
   }
   out.resize(static_cast<size_t>(at - out.data()));

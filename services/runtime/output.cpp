@@ -70,7 +70,20 @@ void Runtime::blank_rows(int first, int last) {
   auto& memory = machine_.video().memory;
   for (int row = first; row <= last; ++row) {
     if (text_.mode == 0) {
-      for (int column = 1; column <= text_.columns; ++column) put_cell(row, column, ' ');
+      const int at = cell_offset(row, 1);
+      const int length = text_.columns * 2;
+      if (at + length > kVideoMemorySize) {
+        // The row runs past the end of memory and on from its start.
+        for (int column = 1; column <= text_.columns; ++column) put_cell(row, column, ' ');
+        continue;
+      }
+      // One write of the row's cells, characters and attributes.
+      uint8_t* cells = memory.span(static_cast<size_t>(at), static_cast<size_t>(length));
+      const uint8_t attribute = text_attribute();
+      for (int i = 0; i < length; i += 2) {
+        cells[i] = ' ';
+        cells[i + 1] = attribute;
+      }
     } else {
       for (int line = 0; line < 8; ++line) {
         const int base = VideoAdapter::graphics_row_offset((row - 1) * 8 + line);

@@ -50,9 +50,10 @@ void Runtime::pause_counts(uint64_t passes) {
   constexpr auto kCounts = static_cast<uint64_t>(kCountsPerSecond);
   static_assert(static_cast<double>(kCounts) == kCountsPerSecond);
   const auto time_of = [](uint64_t counts) { return (counts * 2'000'000 + kCounts) / (2 * kCounts); };
-  const uint64_t before = time_of(counts_paused_);
+  const uint64_t before = paused_us_;
   counts_paused_ += passes;
-  machine_.advance(time_of(counts_paused_) - before);
+  paused_us_ = time_of(counts_paused_);
+  machine_.advance(paused_us_ - before);
 }
 
 void Runtime::show_report(const std::string& report) {

@@ -152,6 +152,7 @@ class Runtime {
   int segment_ = -1;        // none set yet
   uint64_t random_state_;
   uint64_t counts_paused_ = 0;  // every count of every pause so far
+  uint64_t paused_us_ = 0;      // their time, rounded to the microsecond
   FillBuffers fill_buffers_;
 };
 

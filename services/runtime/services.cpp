@@ -189,9 +189,10 @@ void port_out(float port, float value) {
 // --- time and the program
 
 void count_pause(float count) {
-  // The loop runs once for each whole count from 1 up to `count`.
-  const double passes = count >= 1 ? std::floor(static_cast<double>(count)) : 0.0;
-  Runtime::current().pause_counts(static_cast<uint64_t>(passes));
+  // The loop runs once for each whole count from 1 up to `count`: the
+  // conversion's truncation is the floor of a positive count (std::floor is
+  // no instruction without SSE4.1, and a program calls this in a loop).
+  Runtime::current().pause_counts(count >= 1 ? static_cast<uint64_t>(count) : 0);
 }
 
 void end_program() {

@@ -11,7 +11,6 @@
 #include <fstream>
 
 #include "display/cp437.h"
-#include "display/display.h"
 #include "machine/machine.h"
 #include "runner/dumps.h"
 #include "runner/runner.h"
@@ -170,24 +169,33 @@ TEST(Dumps, OutOfBoundsCommandLinesAndScriptsStopAtOnceWithOneLine) {
         << speed;
 }
 
-// The screen's text is every cell's glyph in UTF-8, one, two and three
-// bytes long, a row a line: each of the 256 codes (00 and FF a blank).
-TEST(ScreenText, EveryCodeIsItsGlyphInUtf8ARowALine) {
-  Machine machine;
-  for (int code = 0; code < 256; ++code) {
-    machine.video().memory[static_cast<size_t>(2 * code)] = static_cast<uint8_t>(code);
-    machine.video().memory[static_cast<size_t>(2 * code + 1)] = 0x07;
+// The screen's text dump: every cell's glyph in UTF-8 (one to three bytes),
+// 00 and FF as blanks, a line a row, in both widths.
+TEST(ScreenTextDump, EveryCodeIsItsGlyphInUtf8) {
+  for (const auto& [mode, columns] : {std::pair{VideoMode::text80, 80}, std::pair{VideoMode::text40, 40}}) {
+    Machine machine;
+    VideoAdapter& video = machine.video();
+    video.load_mode(mode);
+    for (int cell = 0; cell < columns * 25; ++cell) {
+      video.memory[static_cast<size_t>(cell * 2)] = ' ';
+      video.memory[static_cast<size_t>(cell * 2 + 1)] = 0x07;
+    }
+    // The first cells: codes of each length and the two blanks.
+    const uint8_t first[] = {0x00, 0x01, 0x41, 0x82, 0xDB, 0xFF, 0x7F, 0xE0, 0x7E};
+    for (size_t i = 0; i < sizeof first; ++i) video.memory[i * 2] = first[i];
+    // Then every code, a row of them after another from the third row.
+    for (int code = 0; code < 256; ++code) video.memory[static_cast<size_t>((2 * columns + code) * 2)] = static_cast<uint8_t>(code);
+    std::string rows[25];
+    for (auto& row : rows) row.assign(static_cast<size_t>(columns), ' ');
+    for (int code = 0; code < 256; ++code) rows[2 + code / columns][static_cast<size_t>(code % columns)] = static_cast<char>(code);
+    std::string expected = " \u263A" "A\u00E9\u2588 \u2302\u03B1~" + std::string(static_cast<size_t>(columns - 9), ' ') + "\n";
+    expected += std::string(static_cast<size_t>(columns), ' ') + "\n";
+    for (int row = 2; row < 25; ++row) {
+      for (char c : rows[row]) expected += c == '\0' || c == '\xFF' ? std::string(" ") : cp437_to_utf8(static_cast<uint8_t>(c));
+      expected += '\n';
+    }
+    EXPECT_EQ(screen_text(machine), expected) << columns << " columns";
   }
-  std::string expected;
-  for (const std::string& row : screen_rows(machine.video())) {
-    for (char c : row) append_utf8(expected, screen_glyph(static_cast<uint8_t>(c)));
-    expected += '\n';
-  }
-  const std::string text = screen_text(machine);
-  EXPECT_EQ(text, expected);
-  EXPECT_NE(text.find("\xe2\x95\x94"), std::string::npos);  // 0xC9, three bytes
-  EXPECT_NE(text.find("\xc3\xa9"), std::string::npos);        // 0x82, two bytes
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 25);
 }
 
 }  // namespace

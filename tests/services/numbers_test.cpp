@@ -115,6 +115,25 @@ TEST_F(ServicesTest, EveryServiceCostsTheSameTimeAndPausesCount) {
   EXPECT_EQ(machine.now_us() - at, 30'000'000u);
 }
 
+// A pause's loop runs once for each whole count from 1 up to its count:
+// fractions are cut off (never rounded up), a count below 1 is no pass, and
+// the time is that of every count so far, rounded to the microsecond once.
+TEST_F(ServicesTest, APauseRunsItsWholeCountsOnly) {
+  const struct {
+    float count;
+    uint64_t passes;
+  } cases[] = {{1, 1},          {1.5f, 1},     {1.999f, 1},   {2, 2},      {2.5f, 2},       {0.999f, 0},
+               {0, 0},          {-1, 0},       {-2.5f, 0},    {NAN, 0},    {-INFINITY, 0},  {1499.99f, 1499},
+               {65536.5f, 65536}, {3.75f, 3}};
+  const uint64_t at = machine.now_us();
+  uint64_t counts = 0;
+  for (const auto& c : cases) {
+    count_pause(c.count);
+    counts += c.passes;
+    EXPECT_EQ(machine.now_us() - at, (counts * 2'000'000 + 1500) / 3000) << "after a pause of " << c.count;
+  }
+}
+
 TEST_F(ServicesTest, SoundWaitsForThePreviousTone) {
   sound(440, 2);
   const uint64_t first_start = heard.tones.at(0).start_us;

@@ -4,6 +4,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <fstream>
 #include <utility>
@@ -202,6 +203,42 @@ TEST(KeyScript, EveryKeyIsWrittenSoThatItReadsBack) {
   } names[] = {{ch('a'), "a"},   {ch('#'), "#"},         {ch('"'), "\""},         {pc_keys::space, "SPACE"},
                {{0, 0x3B}, "F1"}, {{3, 0x2E}, "CTRL-C"}, {{'7', 0x47}, "code 55 71"}, {{0x82, 0}, "code 130 0"}};
   for (const auto& n : names) EXPECT_EQ(key_words(n.key), n.words);
+}
+
+// Every key name reads as its key in any case, and only the names: the
+// forms around them (a number out of range, a letter too many, another
+// separator) are unknown keys.
+TEST(KeyScript, EveryKeyNameAndNoOtherIsAKey) {
+  const auto key_of = [](const std::string& name) { return parse_script("key " + name + "\n", "keys.txt").at(0).key; };
+  std::vector<std::pair<std::string, KeyCode>> names = {
+      {"SPACE", pc_keys::space}, {"ENTER", pc_keys::enter}, {"ESC", pc_keys::escape}, {"TAB", pc_keys::tab},
+      {"BACKSPACE", pc_keys::backspace}, {"HOME", {0, 0x47}}, {"UP", {0, 0x48}}, {"PGUP", {0, 0x49}},
+      {"LEFT", {0, 0x4B}}, {"RIGHT", {0, 0x4D}}, {"END", {0, 0x4F}}, {"DOWN", {0, 0x50}}, {"PGDN", {0, 0x51}},
+      {"INS", {0, 0x52}}, {"DEL", {0, 0x53}}};
+  for (int n = 1; n <= 10; ++n) names.emplace_back("F" + std::to_string(n), KeyCode{0, static_cast<uint8_t>(0x3A + n)});
+  for (char c = 'A'; c <= 'Z'; ++c) {
+    names.emplace_back(std::string("CTRL-") + c, pc_keys::ctrl_letter(c));
+    names.emplace_back(std::string("ALT-") + c, pc_keys::alt_letter(c));
+  }
+  for (int d = 0; d <= 9; ++d) names.emplace_back("ALT-" + std::to_string(d), pc_keys::alt_digit(d));
+  EXPECT_EQ(key_of("ctrl-c"), (KeyCode{3, 0x2E}));
+  EXPECT_EQ(key_of("alt-1"), (KeyCode{0, 0x78}));
+  for (const auto& [name, key] : names) {
+    std::string lower;
+    for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const std::string& spelling : {name, lower}) {
+      try {
+        EXPECT_EQ(key_of(spelling), key) << spelling;
+      } catch (const ScriptError& e) {
+        ADD_FAILURE() << spelling << ": " << e.what();
+      }
+    }
+  }
+  for (const char* name : {"F0", "F11", "F01", "FF", "CTRL-", "CTRL-AB", "CTRL-1", "CTRL-@", "CTRL_A",
+                           "CTRLA", "ALT-", "ALT-10", "ALT-!", "ALT-[", "ALT", "ENTERS", "ENTE", "SPAC", "PGUPX",
+                           "DELETE", "INSERT", "ESCAPE", "\xC3\x89"}) {
+    EXPECT_THROW(parse_script(std::string("key ") + name + "\n", "keys.txt"), ScriptError) << name;
+  }
 }
 
 TEST(KeyScript, RefusedBytesAndQuotedInputIsMadeSafe) {
