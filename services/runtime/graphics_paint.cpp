@@ -103,8 +103,9 @@ class Fill {
     }
     // Leave the filled masks clear for the next fill: only the rows filled
     // can hold a bit. A row at a time: one clear of up to 16 KB would be a
-    // string store, which costs an instruction a byte (the fence keeps the
-    // compiler from joining the rows' clears into one).
+    // string store, which callgrind (and so the instruction guard) counts
+    // as an instruction a byte; the fence keeps the compiler from joining
+    // the rows' clears into one.
     for (int row = top_; row <= bottom_; ++row) {
       uint64_t* done = filled(row);
       for (int w = 0; w < kWords; ++w) done[w] = 0;
