@@ -19,7 +19,8 @@
 // then scanned over its width for open pixels not yet filled, each of
 // which starts a span of its own; the row it came from only where the span
 // reaches past the span it came from (the rest of that row is that span,
-// filled). A run is always filled whole, so a run is filled or not, and no
+// filled). The first span found is looked at next, the others wait on a
+// stack: down an area the fill goes from row to row without one. A run is always filled whole, so a run is filled or not, and no
 // pixel is filled twice. The colours are written as the fill goes: where
 // the paint colour is not the border colour a filled pixel is still open
 // and the filled mask tells it apart; where it is, a filled pixel turns
@@ -84,21 +85,30 @@ class Fill {
   void from(int x, int y) {
     const auto [first, end] = run_around(y, x * Bits);
     fill(y, first, end);
-    buffers_.spans.push_back(pack({y, first, end, 0, 0, 0}));
-    while (!buffers_.spans.empty()) {
-      const Span s = unpack(buffers_.spans.back());
-      buffers_.spans.pop_back();
+    Span s{y, first, end, 0, 0, 0};
+    for (;;) {
       // Away from the row it came from first (the first span: above, then below).
+      has_next_ = false;
       const int ahead = s.came == 1 ? s.y + 1 : s.y - 1;
       const int behind = s.came == 1 ? s.y - 1 : s.y + 1;
       if (ahead >= 0 && ahead < kRows) scan(ahead, s.first, s.end, s);
-      if (behind < 0 || behind >= kRows) continue;
-      if (s.came == 0) {
-        scan(behind, s.first, s.end, s);
+      if (behind >= 0 && behind < kRows) {
+        if (s.came == 0) {
+          scan(behind, s.first, s.end, s);
+        } else {
+          // The row it came from is filled over the span it came from.
+          if (s.first < s.from_first) scan(behind, s.first, std::min(s.end, s.from_first), s);
+          if (s.end > s.from_end) scan(behind, std::max(s.first, s.from_end), s.end, s);
+        }
+      }
+      // The first span found goes on at once; the others wait on the stack.
+      if (has_next_) {
+        s = next_;
+      } else if (!buffers_.spans.empty()) {
+        s = unpack(buffers_.spans.back());
+        buffers_.spans.pop_back();
       } else {
-        // The row it came from is filled over the span it came from.
-        if (s.first < s.from_first) scan(behind, s.first, std::min(s.end, s.from_first), s);
-        if (s.end > s.from_end) scan(behind, std::max(s.first, s.from_end), s.end, s);
+        break;
       }
     }
     // Leave the filled masks clear for the next fill: only the rows filled
@@ -187,10 +197,11 @@ class Fill {
   }
 
   // Row y over the places [first, end), beside the span `by`: each open
-  // pixel there not yet filled starts a span, filled and put on the stack.
+  // pixel there not yet filled starts a span, filled and put on the stack
+  // (the first of a span's scans to find one keeps it for the next look).
   // A word's open pixels are worked out once: the run's right end is found
   // in the words the scan goes on from.
-  void scan(int y, int first, int end, const Span& by) {
+  [[gnu::always_inline]] void scan(int y, int first, int end, const Span& by) {
     const uint8_t* bytes = canvas_.row(y);
     const uint64_t* done = filled(y);
     const int came = y > by.y ? 1 : 2;
@@ -223,7 +234,12 @@ class Fill {
       }
       const int to_place = closed == 0 ? kPlaces : w * 64 + std::countl_zero(closed);
       fill(y, from_place, to_place);
-      buffers_.spans.push_back(pack({y, from_place, to_place, came, by.first, by.end}));
+      if (!has_next_) {
+        next_ = {y, from_place, to_place, came, by.first, by.end};
+        has_next_ = true;
+      } else {
+        buffers_.spans.push_back(pack({y, from_place, to_place, came, by.first, by.end}));
+      }
       // Go on after the span's end, in the word that holds it: `word` is
       // as it was before the fill only over the span's places.
       if (to_place >= end) return;
@@ -235,6 +251,8 @@ class Fill {
   Runtime::FillBuffers& buffers_;
   uint64_t border_;
   uint64_t pattern_;
+  Span next_{};           // the first span the scans of a span found, when
+  bool has_next_ = false;  // there is one: the next to be looked at
   int top_ = kRows;  // the rows filled: top_ to bottom_
   int bottom_ = -1;
 };
