@@ -377,10 +377,16 @@ void staircase(int width, const std::function<void(int, int)>& wall) {
 
 void nothing(int, const std::function<void(int, int)>&) {}
 
+// The starts: first one in the shape's main area (the test after next
+// fills from it), then others: the spiral's middle, the first ring's
+// pocket, and pixels of the walls themselves (the spiral's and the
+// combs' third, the maze's second and third), from which nothing fills.
+constexpr std::pair<int, int> kFirstPocket{4, 6};  // the first ring (size 1) has its centre there
+
 const Shape kShapes[] = {
     {"spiral", spiral, [](int width) { return std::vector<std::pair<int, int>>{{0, 0}, {width / 2, 100}, {2, 2}}; }},
     {"combs", combs, [](int width) { return std::vector<std::pair<int, int>>{{width - 1, 199}, {0, 100}, {7, 50}}; }},
-    {"holes", holes, [](int width) { return std::vector<std::pair<int, int>>{{width - 1, 0}, {3 + 1 % 5, 6}}; }},
+    {"holes", holes, [](int width) { return std::vector<std::pair<int, int>>{{width - 1, 0}, kFirstPocket}; }},
     {"edge walls", edge_walls, [](int width) { return std::vector<std::pair<int, int>>{{width / 2 + 5, 100}, {0, 0}}; }},
     {"maze", maze, [](int width) { return std::vector<std::pair<int, int>>{{1, 1}, {width - 3, 196}, {0, 0}}; }},
     {"staircase", staircase, [](int width) { return std::vector<std::pair<int, int>>{{width - 1, 0}, {width - 1, 199}}; }},
@@ -457,7 +463,7 @@ TEST(Paint, TheShapesReachWhereTheyMust) {
       SCOPED_TRACE(testing::Message() << shape.name << " mode " << mode);
       if (std::string(shape.name) == "holes") {
         EXPECT_GT(left, 0);
-        EXPECT_EQ(pixel(video, 3 + 1 % 5, 6, bits), 0);  // the first ring's pocket
+        EXPECT_EQ(pixel(video, kFirstPocket.first, kFirstPocket.second, bits), 0);
       } else {
         EXPECT_EQ(left, 0);
       }
