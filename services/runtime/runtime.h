@@ -124,9 +124,7 @@ class Runtime {
   // --- the fill's working rows and seeds (graphics_paint.cpp), kept from
   // one `paint` to the next so that a fill allocates nothing after the first.
   struct FillBuffers {
-    std::vector<uint64_t> rows;     // per row: masks of its open pixels, then of its filled ones
-    std::vector<uint8_t> made;      // per row: its masks are made for this fill
-    std::vector<uint16_t> reach;    // per row: the first and last word it filled (low, high byte)
+    std::vector<uint64_t> rows;  // per row: the mask of its filled pixels (all clear between fills)
     // Filled runs whose neighbours are still to be looked at: a row, its
     // places, the way it was found and the places of the run it was found from.
     std::vector<std::array<int16_t, 6>> spans;

@@ -3,7 +3,9 @@
 // would overflow a fill that recursed a pixel at a time.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
+#include <string>
 #include <set>
 #include <vector>
 
@@ -241,6 +243,229 @@ TEST(Paint, OnePixelCorridorsAtWordByteAndScreenEdgesMatchAPlainFill) {
         SCOPED_TRACE(testing::Message() << "mode " << mode << " column " << x << " row " << y);
         ASSERT_TRUE(video.memory == expected.memory);
         ASSERT_EQ(written, expected.blocks);
+      }
+    }
+  }
+}
+
+// Shapes where a fill that works on spans and words goes wrong: it must
+// come back into rows it has already filled (spirals, combs, a maze), stop
+// at holes and leave what they enclose, and follow corridors whose walls
+// sit on the edges of words, bytes and the screen. Each shape is drawn in
+// the border colour over pixels of every other colour (the paint colour
+// among them), and filled in both modes, in each palette and with the
+// colour switch set, for every pair of paint and border colours (and with
+// the border left out), from inside and from a pixel of the border itself;
+// the memory and the blocks counted as written must be the plain fill's.
+struct Shape {
+  const char* name;
+  // Draws the walls through `wall(x, y)` on a screen `width` wide.
+  void (*draw)(int width, const std::function<void(int, int)>& wall);
+  // Where the fill starts, as a function of the width.
+  std::vector<std::pair<int, int>> (*starts)(int width);
+};
+
+void spiral(int width, const std::function<void(int, int)>& wall) {
+  // A square spiral wall four pixels from itself, from near the top left
+  // corner inwards: the corridor between its turns is one area.
+  constexpr int kGap = 4;
+  int x = 2;
+  int y = 2;
+  int dx = 1;
+  int dy = 0;
+  for (int k = 0;; ++k) {
+    const int length = dy == 0 ? width - 5 - kGap * std::max(0, k / 2 - 1) : 200 - 5 - kGap * ((k - 1) / 2);
+    if (length <= 0) break;
+    for (int i = 0; i < length; ++i, x += dx, y += dy) wall(x, y);
+    const int turned = dx;  // a quarter turn clockwise on the screen
+    dx = -dy;
+    dy = turned;
+  }
+}
+
+void combs(int width, const std::function<void(int, int)>& wall) {
+  // Walls down from the top and up from the bottom in turn, at the edges
+  // of words (32 pixels apart in 320x200, 64 in 640x200) and between: the
+  // corridor runs up and down the whole screen.
+  int k = 0;
+  for (int x = 7; x < width - 1; x += (k % 3 == 2 ? 25 : 16), ++k)
+    for (int y = 0; y < 200; ++y)
+      if (k % 2 ? y >= 3 : y < 197) wall(x, y);
+}
+
+void holes(int width, const std::function<void(int, int)>& wall) {
+  // Rings of every size across byte and word edges, each with a pocket
+  // inside that the fill must not reach, and single pixels of the border
+  // colour sprinkled between them.
+  for (int cy = 6, size = 1; cy + size < 200; cy += 2 * size + 6, size = size % 9 + 2)
+    for (int cx = 3 + size % 5; cx + size < width; cx += 2 * size + 9)
+      for (int i = -size; i <= size; ++i) {
+        wall(cx + i, cy - size);
+        wall(cx + i, cy + size);
+        wall(cx - size, cy + i);
+        wall(cx + size, cy + i);
+      }
+  for (int y = 1; y < 200; y += 5)
+    for (int x = (y * 7) % 11; x < width; x += 13) wall(x, y);
+}
+
+void edge_walls(int width, const std::function<void(int, int)>& wall) {
+  // A corridor a pixel wide down every word edge, on the word's first
+  // pixel and on the last pixel before it in turn, walled on both sides
+  // over the full height but for a door of one pixel on the screen's top
+  // row on one side and its bottom row on the other: the fill goes along
+  // the screen's first and last rows and in and out through the doors.
+  const int word = width == 320 ? 32 : 64;
+  int k = 0;
+  for (int edge = word; edge < width; edge += word, ++k) {
+    const int corridor = k % 2 ? edge - 1 : edge;
+    for (int y = 0; y < 200; ++y) {
+      if (y != 199) wall(corridor - 1, y);
+      if (y != 0) wall(corridor + 1, y);
+    }
+  }
+}
+
+void maze(int width, const std::function<void(int, int)>& wall) {
+  // A maze of cells three pixels square with walls of one pixel, dug from
+  // a fixed seed: one path between any two cells, dead ends everywhere.
+  const int columns = (width - 1) / 4;
+  const int rows = (200 - 1) / 4;
+  std::vector<bool> open(static_cast<size_t>(width) * 200);
+  std::vector<bool> dug(static_cast<size_t>(columns) * rows);
+  const auto clear = [&](int x, int y) { open[static_cast<size_t>(y) * width + x] = true; };
+  const auto clear_cell = [&](int c, int r) {
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 3; ++x) clear(1 + 4 * c + x, 1 + 4 * r + y);
+  };
+  std::mt19937 random(27);
+  std::vector<std::pair<int, int>> path{{0, 0}};
+  dug[0] = true;
+  clear_cell(0, 0);
+  while (!path.empty()) {
+    const auto [c, r] = path.back();
+    std::vector<std::pair<int, int>> next;
+    for (const auto& [nc, nr] : {std::pair{c - 1, r}, {c + 1, r}, {c, r - 1}, {c, r + 1}})
+      if (nc >= 0 && nr >= 0 && nc < columns && nr < rows && !dug[static_cast<size_t>(nr) * columns + nc]) next.push_back({nc, nr});
+    if (next.empty()) {
+      path.pop_back();
+      continue;
+    }
+    const auto [nc, nr] = next[random() % next.size()];
+    dug[static_cast<size_t>(nr) * columns + nc] = true;
+    clear_cell(nc, nr);
+    // The wall between the two cells.
+    for (int i = 0; i < 3; ++i) {
+      if (nc != c) clear(4 * std::max(c, nc), 1 + 4 * r + i);
+      else clear(1 + 4 * c + i, 4 * std::max(r, nr));
+    }
+    path.push_back({nc, nr});
+  }
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < width; ++x)
+      if (!open[static_cast<size_t>(y) * width + x]) wall(x, y);
+}
+
+void staircase(int width, const std::function<void(int, int)>& wall) {
+  // Rows open from a left end that moves further left by more than a word
+  // a row, eight rows at a time, down to the screen's first word: a run
+  // found below the run it came from reaches far past it to the left.
+  const int step = (width - 30) / 7;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < width - 10 - step * (y % 8); ++x) wall(x, y);
+}
+
+void nothing(int, const std::function<void(int, int)>&) {}
+
+// The starts: first one in the shape's main area (the test after next
+// fills from it), then others: the spiral's middle, the first ring's
+// pocket, and pixels of the walls themselves (the spiral's and the
+// combs' third, the maze's second and third), from which nothing fills.
+constexpr std::pair<int, int> kFirstPocket{4, 6};  // the first ring (size 1) has its centre there
+
+const Shape kShapes[] = {
+    {"spiral", spiral, [](int width) { return std::vector<std::pair<int, int>>{{0, 0}, {width / 2, 100}, {2, 2}}; }},
+    {"combs", combs, [](int width) { return std::vector<std::pair<int, int>>{{width - 1, 199}, {0, 100}, {7, 50}}; }},
+    {"holes", holes, [](int width) { return std::vector<std::pair<int, int>>{{width - 1, 0}, kFirstPocket}; }},
+    {"edge walls", edge_walls, [](int width) { return std::vector<std::pair<int, int>>{{width / 2 + 5, 100}, {0, 0}}; }},
+    {"maze", maze, [](int width) { return std::vector<std::pair<int, int>>{{1, 1}, {width - 3, 196}, {0, 0}}; }},
+    {"staircase", staircase, [](int width) { return std::vector<std::pair<int, int>>{{width - 1, 0}, {width - 1, 199}}; }},
+    {"full screen", nothing, [](int width) { return std::vector<std::pair<int, int>>{{width - 1, 199}}; }},
+};
+
+TEST(Paint, ShapesThatComeBackIntoFilledRowsMatchAPlainFill) {
+  struct Screen {
+    int mode, colour_switch, palette;
+  };
+  const Screen screens[] = {{1, 0, 0}, {1, 0, 1}, {1, 1, 0}, {2, 0, 0}};
+  for (const Screen& screen : screens) {
+    const int width = screen.mode == 1 ? 320 : 640;
+    const int bits = screen.mode == 1 ? 2 : 1;
+    const int colours = 1 << bits;
+    for (const Shape& shape : kShapes) {
+      for (int border = 0; border < colours; ++border) {
+        ServiceBench bench;
+        set_screen(static_cast<float>(screen.mode), static_cast<float>(screen.colour_switch));
+        if (screen.mode == 1) set_color(1, static_cast<float>(screen.palette));
+        auto& video = bench.machine.video();
+        // Every pixel off the walls another colour than the border, in
+        // stripes that cross words and bytes.
+        for (int y = 0; y < 200; ++y)
+          for (int x = 0; x < width; ++x) {
+            const int other = (x / 3 + y) % (colours - 1);
+            video.set_pixel(x, y, bits, other >= border ? other + 1 : other);
+          }
+        shape.draw(width, [&](int x, int y) { video.set_pixel(x, y, bits, border); });
+        const auto drawn = video.memory;
+        for (const auto& [x, y] : shape.starts(width)) {
+          for (int colour = 0; colour <= colours; ++colour) {  // colours: the border left out
+            const bool border_given = colour < colours;
+            const int paint_colour = border_given ? colour : (border + 1) % colours;
+            const int edge = border_given ? border : paint_colour;
+            for (size_t i = 0; i < VideoMemory::size(); ++i) video.memory[i] = drawn[i];
+            const ReferenceFill expected = reference_fill(video, width, bits, x, y, paint_colour, edge);
+            const uint64_t since = video.memory.changes();
+            if (border_given) paint(static_cast<float>(x), static_cast<float>(y), static_cast<float>(paint_colour), static_cast<float>(border));
+            else paint(static_cast<float>(x), static_cast<float>(y), static_cast<float>(paint_colour));
+            std::set<int> written;
+            video.memory.for_each_changed_block(since, [&](int block) { written.insert(block); });
+            SCOPED_TRACE(testing::Message() << shape.name << ", mode " << screen.mode << " switch " << screen.colour_switch
+                                            << " palette " << screen.palette << ", from " << x << "," << y << " colour "
+                                            << paint_colour << " border " << edge);
+            ASSERT_TRUE(video.memory == expected.memory);
+            ASSERT_EQ(written, expected.blocks);
+          }
+        }
+      }
+    }
+  }
+}
+
+// The shapes themselves are what the test above needs: from its first
+// start the fill reaches every pixel off the walls (the spiral's centre,
+// every comb's far end and the maze's dead ends), but for the pockets
+// inside the rings.
+TEST(Paint, TheShapesReachWhereTheyMust) {
+  for (const int mode : {1, 2}) {
+    const int width = mode == 1 ? 320 : 640;
+    const int bits = mode == 1 ? 2 : 1;
+    for (const Shape& shape : kShapes) {
+      ServiceBench bench;
+      set_screen(static_cast<float>(mode));
+      auto& video = bench.machine.video();
+      shape.draw(width, [&](int x, int y) { video.set_pixel(x, y, bits, 1); });
+      const auto [x, y] = shape.starts(width).front();
+      paint(static_cast<float>(x), static_cast<float>(y), static_cast<float>(bits == 2 ? 2 : 1), 1);
+      // Pixels still 0 are those the fill did not reach.
+      int left = 0;
+      for (int py = 0; py < 200; ++py)
+        for (int px = 0; px < width; ++px) left += pixel(video, px, py, bits) == 0;
+      SCOPED_TRACE(testing::Message() << shape.name << " mode " << mode);
+      if (std::string(shape.name) == "holes") {
+        EXPECT_GT(left, 0);
+        EXPECT_EQ(pixel(video, kFirstPocket.first, kFirstPocket.second, bits), 0);
+      } else {
+        EXPECT_EQ(left, 0);
       }
     }
   }
