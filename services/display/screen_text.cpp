@@ -43,10 +43,13 @@ void ScreenText::read_all(const VideoAdapter& video) {
         uint64_t low, high;
         std::memcpy(&low, video.memory.data() + word * 2, 8);
         std::memcpy(&high, video.memory.data() + word * 2 + 8, 8);
+        std::memcpy(shadow_.data() + word * 2, &low, 8);
+        std::memcpy(shadow_.data() + word * 2 + 8, &high, 8);
         const uint64_t codes = even_bytes(low) | even_bytes(high) << 32;
         std::memcpy(cells_.data() + cell, &codes, 8);
         cell += 8;
       } else {
+        shadow_[static_cast<size_t>(word) * 2] = video.memory[static_cast<size_t>(word) * 2];
         cells_[static_cast<size_t>(cell++)] = static_cast<char>(video.memory[static_cast<size_t>(word) * 2]);
       }
     }
@@ -122,13 +125,27 @@ bool ScreenText::update_text(const VideoAdapter& video) {
   const int start = video.start_address();
   constexpr int kWords = VideoMemory::kBlockBytes / 2;
   bool any = false;
+  // A screen of at most 8192 cells shows each word once: its words' bytes
+  // as last read (shadow_) are compared with memory's as they lie, the
+  // attributes masked off, and the codes gathered only where they differ.
+  const bool once = cells <= 0x2000;
+  constexpr uint64_t kCodeBytes = 0x00FF00FF00FF00FF;
   // Eight cells from `first` (within the screen, not across the end of
   // memory): their codes are the even bytes of 16, compared with what was
   // read of them eight at a time.
   const auto compare_eight = [&](int first, int word) {
     uint64_t low, high, kept;
-    std::memcpy(&low, video.memory.data() + word * 2, 8);
-    std::memcpy(&high, video.memory.data() + word * 2 + 8, 8);
+    const uint8_t* bytes = video.memory.data() + word * 2;
+    std::memcpy(&low, bytes, 8);
+    std::memcpy(&high, bytes + 8, 8);
+    if (once) {
+      uint64_t was_low, was_high;
+      uint8_t* was = shadow_.data() + word * 2;
+      std::memcpy(&was_low, was, 8);
+      std::memcpy(&was_high, was + 8, 8);
+      if ((((low ^ was_low) | (high ^ was_high)) & kCodeBytes) == 0) return;
+      std::memcpy(was, bytes, 16);
+    }
     const uint64_t codes = even_bytes(low) | even_bytes(high) << 32;
     char* at = cells_.data() + first;
     std::memcpy(&kept, at, 8);
@@ -145,12 +162,29 @@ bool ScreenText::update_text(const VideoAdapter& video) {
   if (!video.memory.few_changed_since(seen_)) {
     // Much was written (a clear, a scroll): the whole screen, eight cells
     // at a time, rather than block by block.
-    for (int cell = 0; cell < cells;) {
+    int cell = 0;
+    if (once && start + cells <= 0x2000) {
+      // The screen's words one after another in memory (no wrap): sixteen
+      // cells at a time, since even then most stand as last read (the
+      // blank rows).
+      const uint8_t* now = video.memory.data() + start * 2;
+      const uint8_t* was = shadow_.data() + start * 2;
+      for (; cell + 16 <= cells; cell += 16) {
+        uint64_t a[4], b[4];
+        std::memcpy(a, now + cell * 2, 32);
+        std::memcpy(b, was + cell * 2, 32);
+        if ((((a[0] ^ b[0]) | (a[1] ^ b[1]) | (a[2] ^ b[2]) | (a[3] ^ b[3])) & kCodeBytes) == 0) continue;
+        compare_eight(cell, start + cell);
+        compare_eight(cell + 8, start + cell + 8);
+      }
+    }
+    while (cell < cells) {
       const int word = (start + cell) & 0x1FFF;
       if (cell + 8 <= cells && word + 8 <= 0x2000) {
         compare_eight(cell, word);
         cell += 8;
       } else {
+        shadow_[static_cast<size_t>(word) * 2] = video.memory[static_cast<size_t>(word) * 2];
         set(cell++, static_cast<char>(video.memory[static_cast<size_t>(word) * 2]), any);
       }
     }
@@ -165,6 +199,7 @@ bool ScreenText::update_text(const VideoAdapter& video) {
     }
     for (int word = block * kWords; word < (block + 1) * kWords; ++word) {
       const auto code = static_cast<char>(video.memory[static_cast<size_t>(word) * 2]);
+      shadow_[static_cast<size_t>(word) * 2] = static_cast<uint8_t>(code);
       for (int cell = (word - start) & 0x1FFF; cell < cells; cell += 0x2000) set(cell, code, any);
     }
   });

@@ -92,9 +92,14 @@ bool TextWatch::found_in(std::string_view part) const {
 }
 
 bool TextWatch::shows(const VideoAdapter& video, std::string_view text, bool again) {
-  if (video.graphics() && choose_anchor(text)) return shows_in_graphics(video, text, again);
+  if (video.graphics() && choose_anchor(text)) {
+    learnt_last_ = false;
+    return shows_in_graphics(video, text, again);
+  }
   sifted_ = false;
-  learn(text);
+  // Again: the text of the last call, learnt then if that call was here.
+  if (!again || !learnt_last_) learn(text);
+  learnt_last_ = true;
   // A cell that came to show a character the text does not hold cannot
   // have made it appear.
   screen_.count_changes_to(&codes_);

@@ -40,6 +40,7 @@ class TextWatch {
   std::string learnt_;
   ScreenText::Codes codes_{};
   std::array<uint16_t, 256> skip_{};
+  bool learnt_last_ = false;  // the last call was on a text screen (and learnt its text)
   // A graphics screen, sifted for the text's first lit character.
   std::string text_;     // the text the anchor is of
   int anchor_ = -1;      // its place in the text (-1: none)
