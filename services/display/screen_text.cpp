@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace cga {
 
@@ -12,10 +15,14 @@ namespace {
 // row counts, the start address and the mode bits. The cursor and the
 // colours are left out: they move and change without changing the text.
 uint64_t text_registers(const VideoAdapter& v) {
-  return static_cast<uint64_t>(v.crtc[1]) | static_cast<uint64_t>(v.crtc[4]) << 8 |
-         static_cast<uint64_t>(v.crtc[6]) << 16 | static_cast<uint64_t>(v.crtc[12]) << 24 |
-         static_cast<uint64_t>(v.crtc[13]) << 32 |
-         static_cast<uint64_t>(v.mode_control & (mode_bits::graphics | mode_bits::hires_gfx)) << 40;
+  // R1, R4 and R6 where they lie in a word of R0-R7 (its first byte lowest,
+  // as in every word read here), R12 and R13 moved to its bytes 2 and 3,
+  // the mode bits into byte 0: a compare a look.
+  uint64_t low, high;
+  std::memcpy(&low, v.crtc.data(), 8);
+  std::memcpy(&high, v.crtc.data() + 8, 8);
+  return (low & 0x00FF00FF0000FF00) | (high & 0x0000FFFF00000000) >> 16 |
+         static_cast<uint64_t>(v.mode_control & (mode_bits::graphics | mode_bits::hires_gfx));
 }
 
 // Bytes 0, 2, 4 and 6 of a word, in its low half.
@@ -23,6 +30,25 @@ uint64_t even_bytes(uint64_t x) {
   x &= 0x00FF00FF00FF00FF;
   x = (x | x >> 8) & 0x0000FFFF0000FFFF;
   return (x | x >> 16) & 0x00000000FFFFFFFF;
+}
+
+// The codes of sixteen cells (the even bytes of 32) into `out`.
+void gather_sixteen(const uint8_t* words, char* out) {
+#if defined(__SSE2__)
+  // Each word's code in its low byte, packed to bytes (none saturates).
+  const __m128i low_bytes = _mm_set1_epi16(0x00FF);
+  const __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(words)), low_bytes);
+  const __m128i b = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(words + 16)), low_bytes);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(a, b));
+#else
+  for (int half = 0; half < 2; ++half) {
+    uint64_t low, high;
+    std::memcpy(&low, words + 16 * half, 8);
+    std::memcpy(&high, words + 16 * half + 8, 8);
+    const uint64_t codes = even_bytes(low) | even_bytes(high) << 32;
+    std::memcpy(out + 8 * half, &codes, 8);
+  }
+#endif
 }
 
 }  // namespace
@@ -38,7 +64,12 @@ void ScreenText::read_all(const VideoAdapter& video) {
     cells_.resize(static_cast<size_t>(cells));
     for (int cell = 0; cell < cells;) {
       const int word = (start + cell) & 0x1FFF;
-      if (cell + 8 <= cells && word + 8 <= 0x2000) {
+      if (cell + 16 <= cells && word + 16 <= 0x2000) {
+        // Sixteen codes at once: the even bytes of 32.
+        std::memcpy(shadow_.data() + word * 2, video.memory.data() + word * 2, 32);
+        gather_sixteen(video.memory.data() + word * 2, cells_.data() + cell);
+        cell += 16;
+      } else if (cell + 8 <= cells && word + 8 <= 0x2000) {
         // Eight codes at once: the even bytes of 16.
         uint64_t low, high;
         std::memcpy(&low, video.memory.data() + word * 2, 8);
@@ -190,7 +221,8 @@ bool ScreenText::update_text(const VideoAdapter& video) {
     }
     return any;
   }
-  video.memory.for_each_changed_block(seen_, [&](int block) {
+  // A block visited twice compares equal the second time.
+  video.memory.for_each_logged_block(seen_, [&](int block) {
     const int first = (block * kWords - start) & 0x1FFF;
     if (cells <= 0x2000 && first >= cells && first + kWords <= 0x2000) return;  // not on the screen
     if (cells <= 0x2000 && first + kWords <= cells) {
