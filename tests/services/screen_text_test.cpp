@@ -320,6 +320,14 @@ const Appearance kAppearances[] = {
        if (step == 1) put_text(v, columns, 105, 0, kWanted);
        return step < 1;
      }},
+    // In memory below the screen's last row, until R6 shows more rows
+    // (R4 counts 32 in the mode's table).
+    {"rows_shown_made_more", VideoMode::text80, 0, 0,
+     [](VideoAdapter& v, int columns, int step) {
+       if (step == 0) put_text(v, columns, 30, 4, kWanted);
+       if (step == 1) v.crtc[6] = 31;
+       return step < 1;
+     }},
     // Drawn on a graphics screen, a glyph at a time.
     {"graphics_write", VideoMode::graphics320, 0, 0,
      [](VideoAdapter& v, int, int step) {
