@@ -31,6 +31,8 @@ class TextWatch {
   // The codes of `text` and its search table, made once a text.
   void learn(std::string_view text);
   bool found_in(std::string_view part) const;
+  bool found_around_changes(size_t length) const;
+  bool shows_anew(const VideoAdapter& video, std::string_view text, bool again);
   bool shows_in_graphics(const VideoAdapter& video, std::string_view text, bool again);
   void sift(const VideoAdapter& video, int row, int first, int count);
 
