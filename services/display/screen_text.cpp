@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace cga {
 
@@ -12,10 +15,14 @@ namespace {
 // row counts, the start address and the mode bits. The cursor and the
 // colours are left out: they move and change without changing the text.
 uint64_t text_registers(const VideoAdapter& v) {
-  return static_cast<uint64_t>(v.crtc[1]) | static_cast<uint64_t>(v.crtc[4]) << 8 |
-         static_cast<uint64_t>(v.crtc[6]) << 16 | static_cast<uint64_t>(v.crtc[12]) << 24 |
-         static_cast<uint64_t>(v.crtc[13]) << 32 |
-         static_cast<uint64_t>(v.mode_control & (mode_bits::graphics | mode_bits::hires_gfx)) << 40;
+  // R1, R4 and R6 where they lie in a word of R0-R7 (its first byte lowest,
+  // as in every word read here), R12 and R13 moved to its bytes 2 and 3,
+  // the mode bits into byte 0: a compare a look.
+  uint64_t low, high;
+  std::memcpy(&low, v.crtc.data(), 8);
+  std::memcpy(&high, v.crtc.data() + 8, 8);
+  return (low & 0x00FF00FF0000FF00) | (high & 0x0000FFFF00000000) >> 16 |
+         static_cast<uint64_t>(v.mode_control & (mode_bits::graphics | mode_bits::hires_gfx));
 }
 
 // Bytes 0, 2, 4 and 6 of a word, in its low half.
@@ -23,6 +30,25 @@ uint64_t even_bytes(uint64_t x) {
   x &= 0x00FF00FF00FF00FF;
   x = (x | x >> 8) & 0x0000FFFF0000FFFF;
   return (x | x >> 16) & 0x00000000FFFFFFFF;
+}
+
+// The codes of sixteen cells (the even bytes of 32) into `out`.
+void gather_sixteen(const uint8_t* words, char* out) {
+#if defined(__SSE2__)
+  // Each word's code in its low byte, packed to bytes (none saturates).
+  const __m128i low_bytes = _mm_set1_epi16(0x00FF);
+  const __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(words)), low_bytes);
+  const __m128i b = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(words + 16)), low_bytes);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(a, b));
+#else
+  for (int half = 0; half < 2; ++half) {
+    uint64_t low, high;
+    std::memcpy(&low, words + 16 * half, 8);
+    std::memcpy(&high, words + 16 * half + 8, 8);
+    const uint64_t codes = even_bytes(low) | even_bytes(high) << 32;
+    std::memcpy(out + 8 * half, &codes, 8);
+  }
+#endif
 }
 
 }  // namespace
@@ -38,15 +64,23 @@ void ScreenText::read_all(const VideoAdapter& video) {
     cells_.resize(static_cast<size_t>(cells));
     for (int cell = 0; cell < cells;) {
       const int word = (start + cell) & 0x1FFF;
-      if (cell + 8 <= cells && word + 8 <= 0x2000) {
+      if (cell + 16 <= cells && word + 16 <= 0x2000) {
+        // Sixteen codes at once: the even bytes of 32.
+        std::memcpy(shadow_.data() + word * 2, video.memory.data() + word * 2, 32);
+        gather_sixteen(video.memory.data() + word * 2, cells_.data() + cell);
+        cell += 16;
+      } else if (cell + 8 <= cells && word + 8 <= 0x2000) {
         // Eight codes at once: the even bytes of 16.
         uint64_t low, high;
         std::memcpy(&low, video.memory.data() + word * 2, 8);
         std::memcpy(&high, video.memory.data() + word * 2 + 8, 8);
+        std::memcpy(shadow_.data() + word * 2, &low, 8);
+        std::memcpy(shadow_.data() + word * 2 + 8, &high, 8);
         const uint64_t codes = even_bytes(low) | even_bytes(high) << 32;
         std::memcpy(cells_.data() + cell, &codes, 8);
         cell += 8;
       } else {
+        shadow_[static_cast<size_t>(word) * 2] = video.memory[static_cast<size_t>(word) * 2];
         cells_[static_cast<size_t>(cell++)] = static_cast<char>(video.memory[static_cast<size_t>(word) * 2]);
       }
     }
@@ -122,13 +156,27 @@ bool ScreenText::update_text(const VideoAdapter& video) {
   const int start = video.start_address();
   constexpr int kWords = VideoMemory::kBlockBytes / 2;
   bool any = false;
+  // A screen of at most 8192 cells shows each word once: its words' bytes
+  // as last read (shadow_) are compared with memory's as they lie, the
+  // attributes masked off, and the codes gathered only where they differ.
+  const bool once = cells <= 0x2000;
+  constexpr uint64_t kCodeBytes = 0x00FF00FF00FF00FF;
   // Eight cells from `first` (within the screen, not across the end of
   // memory): their codes are the even bytes of 16, compared with what was
   // read of them eight at a time.
   const auto compare_eight = [&](int first, int word) {
     uint64_t low, high, kept;
-    std::memcpy(&low, video.memory.data() + word * 2, 8);
-    std::memcpy(&high, video.memory.data() + word * 2 + 8, 8);
+    const uint8_t* bytes = video.memory.data() + word * 2;
+    std::memcpy(&low, bytes, 8);
+    std::memcpy(&high, bytes + 8, 8);
+    if (once) {
+      uint64_t was_low, was_high;
+      uint8_t* was = shadow_.data() + word * 2;
+      std::memcpy(&was_low, was, 8);
+      std::memcpy(&was_high, was + 8, 8);
+      if ((((low ^ was_low) | (high ^ was_high)) & kCodeBytes) == 0) return;
+      std::memcpy(was, bytes, 16);
+    }
     const uint64_t codes = even_bytes(low) | even_bytes(high) << 32;
     char* at = cells_.data() + first;
     std::memcpy(&kept, at, 8);
@@ -145,18 +193,36 @@ bool ScreenText::update_text(const VideoAdapter& video) {
   if (!video.memory.few_changed_since(seen_)) {
     // Much was written (a clear, a scroll): the whole screen, eight cells
     // at a time, rather than block by block.
-    for (int cell = 0; cell < cells;) {
+    int cell = 0;
+    if (once && start + cells <= 0x2000) {
+      // The screen's words one after another in memory (no wrap): sixteen
+      // cells at a time, since even then most stand as last read (the
+      // blank rows).
+      const uint8_t* now = video.memory.data() + start * 2;
+      const uint8_t* was = shadow_.data() + start * 2;
+      for (; cell + 16 <= cells; cell += 16) {
+        uint64_t a[4], b[4];
+        std::memcpy(a, now + cell * 2, 32);
+        std::memcpy(b, was + cell * 2, 32);
+        if ((((a[0] ^ b[0]) | (a[1] ^ b[1]) | (a[2] ^ b[2]) | (a[3] ^ b[3])) & kCodeBytes) == 0) continue;
+        compare_eight(cell, start + cell);
+        compare_eight(cell + 8, start + cell + 8);
+      }
+    }
+    while (cell < cells) {
       const int word = (start + cell) & 0x1FFF;
       if (cell + 8 <= cells && word + 8 <= 0x2000) {
         compare_eight(cell, word);
         cell += 8;
       } else {
+        shadow_[static_cast<size_t>(word) * 2] = video.memory[static_cast<size_t>(word) * 2];
         set(cell++, static_cast<char>(video.memory[static_cast<size_t>(word) * 2]), any);
       }
     }
     return any;
   }
-  video.memory.for_each_changed_block(seen_, [&](int block) {
+  // A block visited twice compares equal the second time.
+  video.memory.for_each_logged_block(seen_, [&](int block) {
     const int first = (block * kWords - start) & 0x1FFF;
     if (cells <= 0x2000 && first >= cells && first + kWords <= 0x2000) return;  // not on the screen
     if (cells <= 0x2000 && first + kWords <= cells) {
@@ -165,6 +231,7 @@ bool ScreenText::update_text(const VideoAdapter& video) {
     }
     for (int word = block * kWords; word < (block + 1) * kWords; ++word) {
       const auto code = static_cast<char>(video.memory[static_cast<size_t>(word) * 2]);
+      shadow_[static_cast<size_t>(word) * 2] = static_cast<uint8_t>(code);
       for (int cell = (word - start) & 0x1FFF; cell < cells; cell += 0x2000) set(cell, code, any);
     }
   });

@@ -69,6 +69,10 @@ class ScreenText {
   uint64_t seen_ = 0;       // video memory's count of writes at the last look
   TextGeometry geometry_;
   std::string cells_;              // row after row
+  // Video memory as last read, for a text screen's codes (the even bytes of
+  // the words on the screen): compared with memory in place, without
+  // gathering its codes first.
+  std::array<uint8_t, kVideoMemorySize> shadow_{};
   // The rows the last update changed, a bit a row (R6 has 7 bits: at most
   // 128 rows), and in each the first and last column changed.
   std::array<uint64_t, 2> changed_{};

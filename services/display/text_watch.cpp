@@ -92,20 +92,36 @@ bool TextWatch::found_in(std::string_view part) const {
 }
 
 bool TextWatch::shows(const VideoAdapter& video, std::string_view text, bool again) {
-  if (video.graphics() && choose_anchor(text)) return shows_in_graphics(video, text, again);
+  // Most looks: again, on the text screen of the last call, whose text was
+  // learnt then (kept apart from the rest, a look that finds nothing new
+  // costs the update and little more).
+  if (again && learnt_last_ && !video.graphics()) return screen_.update(video) && found_around_changes(text.size());
+  return shows_anew(video, text, again);
+}
+
+bool TextWatch::found_around_changes(size_t length) const {
+  // Only a changed row can show the text now, around a changed cell.
+  bool found = false;
+  screen_.for_each_changed_row(static_cast<int>(length),
+                               [&](int, std::string_view around) { found = found || found_in(around); });
+  return found;
+}
+
+bool TextWatch::shows_anew(const VideoAdapter& video, std::string_view text, bool again) {
+  if (video.graphics() && choose_anchor(text)) {
+    learnt_last_ = false;
+    return shows_in_graphics(video, text, again);
+  }
   sifted_ = false;
-  learn(text);
+  // Again: the text of the last call, learnt then if that call was here.
+  if (!again || !learnt_last_) learn(text);
+  learnt_last_ = true;
   // A cell that came to show a character the text does not hold cannot
   // have made it appear.
   screen_.count_changes_to(&codes_);
   if (!screen_.update(video) && again) return false;
+  if (again) return found_around_changes(text.size());
   bool found = false;
-  if (again) {
-    // Only a changed row can show the text now, around a changed cell.
-    screen_.for_each_changed_row(static_cast<int>(text.size()),
-                                 [&](int, std::string_view around) { found = found || found_in(around); });
-    return found;
-  }
   for (int row = 0; row < screen_.rows() && !found; ++row) found = screen_.row(row).find(text) != std::string_view::npos;
   return found;
 }

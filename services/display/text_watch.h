@@ -31,6 +31,8 @@ class TextWatch {
   // The codes of `text` and its search table, made once a text.
   void learn(std::string_view text);
   bool found_in(std::string_view part) const;
+  bool found_around_changes(size_t length) const;
+  bool shows_anew(const VideoAdapter& video, std::string_view text, bool again);
   bool shows_in_graphics(const VideoAdapter& video, std::string_view text, bool again);
   void sift(const VideoAdapter& video, int row, int first, int count);
 
@@ -40,6 +42,7 @@ class TextWatch {
   std::string learnt_;
   ScreenText::Codes codes_{};
   std::array<uint16_t, 256> skip_{};
+  bool learnt_last_ = false;  // the last call was on a text screen (and learnt its text)
   // A graphics screen, sifted for the text's first lit character.
   std::string text_;     // the text the anchor is of
   int anchor_ = -1;      // its place in the text (-1: none)

@@ -121,7 +121,7 @@ class Machine {
   bool frame_news();
   // Makes frame_us_ the first frame start after now.
   void to_next_frame();
-  bool video_changed() const { return !(AdapterLook::of(video_) == watch_.look); }
+  bool video_changed() const { return !watch_.look.still(video_); }
   bool frame_looks() const { return watch_.on || stop_flag_ != nullptr; }
   void full_buffer_beep();
 

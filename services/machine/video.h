@@ -81,6 +81,18 @@ struct AdapterLook {
   static AdapterLook of(const VideoAdapter& video) {
     return {video.memory.changes(), video.crtc, video.mode_control, video.color_select};
   }
+  // Whether `video` still looks as this look saw it: the same as comparing
+  // with AdapterLook::of(video), without making one (the clock asks at
+  // every frame start while a wait-text waits).
+  bool still(const VideoAdapter& video) const {
+    static_assert(kCrtcRegisterCount == 18);
+    if (video.memory.changes() != memory_writes) return false;
+    uint64_t wa[2], wb[2];
+    std::memcpy(wa, crtc.data(), 16);
+    std::memcpy(wb, video.crtc.data(), 16);
+    return ((wa[0] ^ wb[0]) | (wa[1] ^ wb[1])) == 0 && crtc[16] == video.crtc[16] && crtc[17] == video.crtc[17] &&
+           mode_control == video.mode_control && color_select == video.color_select;
+  }
   // Compared in a few words: a look is taken at every frame.
   friend bool operator==(const AdapterLook& a, const AdapterLook& b) {
     static_assert(kCrtcRegisterCount == 18);

@@ -75,6 +75,20 @@ class VideoMemory {
   // few compares a block, not a look at every block's count).
   bool few_changed_since(uint64_t since) const { return since >= log_floor_ && since >= all_; }
 
+  // Calls `visit(block)` for every entry of the log written after the count
+  // `since`, newest first, where few_changed_since(since): a block written,
+  // another, then the first again is visited twice. For a reader to whom a
+  // second visit costs a compare (a look once a frame), cheaper than
+  // finding the ones seen.
+  template <class Visit>
+  void for_each_logged_block(uint64_t since, Visit&& visit) const {
+    for (unsigned n = log_next_; n != log_next_ - kLogEntries; --n) {
+      const LogEntry& entry = log_[(n - 1) % kLogEntries];
+      if (entry.stamp <= since) return;
+      visit(static_cast<int>(entry.block));
+    }
+  }
+
   // Calls `visit(block)` once for every block written after the count
   // `since`, in no particular order.
   template <class Visit>

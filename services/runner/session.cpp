@@ -41,14 +41,22 @@ bool Session::text_shown(const Machine& machine, std::string_view text) {
   // A wait-text looks at the whole screen first, and then only at the rows
   // written since its last look: a row it has seen without the text cannot
   // have it now.
-  last_text_frame_ = machine.frame_count();
+  last_text_us_ = machine.now_us();
   const bool first_look = looked_for_ != next_;
   looked_for_ = next_;
+  waited_text_ = text;
   found_ = watch_.shows(machine.video(), text, !first_look);
   return found_;
 }
 
-bool Session::look(const Machine& machine) { return text_shown(machine, script_[next_].text); }
+bool Session::look(const Machine& machine) {
+  // Only ever after text_shown for the same wait-text (play_script asks the
+  // machine to look right after it): a look again, at its text, kept then
+  // rather than unpacked from the script at each of the frames.
+  last_text_us_ = machine.now_us();
+  found_ = watch_.shows(machine.video(), waited_text_, true);
+  return found_;
+}
 
 uint64_t Session::play_script(Machine& machine) {
   while (next_ < script_.size() && machine.now_us() >= due_us_) {
@@ -67,9 +75,9 @@ uint64_t Session::play_script(Machine& machine) {
         // The screen is looked at once a frame, as a person would see it:
         // after a look in this frame (for the wait-text before), at the next.
         // The machine's look at this frame's start may have found it.
-        if (machine.frame_count() == last_text_frame_) {
+        if (last_text_us_ != Machine::kNever && machine.frame_count() == Machine::frame_at(last_text_us_)) {
           if (looked_for_ == next_ && found_) break;
-          due_us_ = Machine::frame_start(last_text_frame_ + 1);
+          due_us_ = Machine::frame_start(Machine::frame_at(last_text_us_) + 1);
           return due_us_;
         }
         if (!text_shown(machine, command.text)) {

@@ -53,9 +53,12 @@ class Session : public Host, private ScreenLook {
   size_t next_ = 0;
   size_t typed_ = 0;                // of the `type` command next_, the keys pressed
   uint64_t due_us_ = 0;             // when the next command may run
-  uint64_t last_text_frame_ = ~0ull;  // wait-text looks once a frame
+  // wait-text looks once a frame: the machine time of its last look (its
+  // frame is worked out only when a command asks, not at every look).
+  uint64_t last_text_us_ = Machine::kNever;
   size_t looked_for_ = ~size_t{0};    // the wait-text that the last look was for
   bool found_ = false;                // and whether it found the text
+  std::string_view waited_text_;      // that wait-text's text, for the machine's looks
   TextWatch watch_;
   std::optional<uint64_t> stop_us_;
   std::string out_dir_;

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
+#include <string_view>
 
 #include "display/font.h"
 #include "display/screen_text.h"
@@ -223,6 +225,190 @@ TEST_P(ScreenTextTest, ATextWrittenACharacterAtATimeIsSeenWhenItsLastCellIsWritt
       }
     }
   }
+}
+
+// The ways a text can come onto the screen that a look kept up to date from
+// what changed could miss, each against the whole screen read as
+// screen_rows reads it, at every step: a look after the text's last write
+// must see it, and no look may see it sooner.
+struct Appearance {
+  const char* name;
+  VideoMode mode;
+  int start;  // CRTC start address, in words
+  int rows;   // R6 and R4 when not 0: a taller text grid
+  // Writes step `step` (from 0) of the way; returns false when there are no more.
+  bool (*write)(VideoAdapter& video, int columns, int step);
+};
+
+void put_text(VideoAdapter& video, int columns, int row, int column, std::string_view text) {
+  const int start = video.start_address();
+  for (size_t i = 0; i < text.size(); ++i) {
+    const int cell = row * columns + column + static_cast<int>(i);
+    video.memory[static_cast<size_t>(((start + cell) & 0x1FFF) * 2)] = static_cast<uint8_t>(text[i]);
+  }
+}
+
+void put_glyph(VideoAdapter& video, int row, int column, uint8_t code) {
+  const int bits = video.hires_graphics() ? 1 : 2;
+  for (int line = 0; line < 8; ++line)
+    for (int px = 0; px < 8; ++px)
+      video.set_pixel(column * 8 + px, row * 8 + line, bits, (kFont[code][line] & (0x80 >> px)) ? 3 : 0);
+}
+
+constexpr std::string_view kWanted = "Score: 10 ";
+
+const Appearance kAppearances[] = {
+    // Rows moved up a row through a pointer, as a scroll moves them: the
+    // text comes from the row below, where it was cut by the screen's end.
+    {"scroll", VideoMode::text80, 0, 0,
+     [](VideoAdapter& v, int columns, int step) {
+       if (step == 0) put_text(v, columns, 24, 0, "Score: 10");  // one short
+       if (step == 1) put_text(v, columns, 23, 0, " ");
+       if (step == 2) {
+         uint8_t* m = v.memory.data();
+         std::memmove(m, m + columns * 2, static_cast<size_t>(24 * columns * 2));
+         put_text(v, columns, 23, 9, " ");
+       }
+       return step < 2;
+     }},
+    // A clear, then the text written after it a character at a time.
+    {"clear_then_write", VideoMode::text40, 0, 0,
+     [](VideoAdapter& v, int columns, int step) {
+       if (step == 0) put_text(v, columns, 3, 2, "Score: 1");
+       if (step == 1) v.memory.fill(0);
+       if (step >= 2 && step < 12) put_text(v, columns, 5, 7 + (step - 2), kWanted.substr(static_cast<size_t>(step - 2), 1));
+       return step < 11;
+     }},
+    // Half of it shown before the look, the other half after: a text that
+    // spans cells changed and cells that stood.
+    {"spans_changed_and_unchanged", VideoMode::text80, 0, 0,
+     [](VideoAdapter& v, int columns, int step) {
+       if (step == 0) put_text(v, columns, 7, 30, "Score");
+       if (step == 1) put_text(v, columns, 7, 35, ": 10 ");
+       return step < 1;
+     }},
+    // Its last cell written as another of its characters first, then its
+    // attribute alone (no change to the text), then as itself.
+    {"last_cell_written_three_ways", VideoMode::text80, 0, 0,
+     [](VideoAdapter& v, int columns, int step) {
+       if (step == 0) put_text(v, columns, 12, 70, "Score: 10S");
+       if (step == 1) v.memory[static_cast<size_t>((12 * columns + 79) * 2 + 1)] = 0x1F;
+       if (step == 2) put_text(v, columns, 12, 79, " ");
+       return step < 2;
+     }},
+    // Across a row's end it is not shown (screen_rows reads row by row);
+    // then written whole on the next row.
+    {"across_a_row_end", VideoMode::text80, 0, 0,
+     [](VideoAdapter& v, int columns, int step) {
+       if (step == 0) put_text(v, columns, 2, 75, kWanted);
+       if (step == 1) put_text(v, columns, 3, 5, kWanted);
+       return step < 1;
+     }},
+    // A screen that starts inside memory and wraps past its end: the whole
+    // screen compared after much writing, and its words one at a time.
+    {"wrapping_screen_scroll", VideoMode::text80, 7000, 0,
+     [](VideoAdapter& v, int columns, int step) {
+       if (step == 0) put_text(v, columns, 24, 0, "Score: 10");
+       if (step == 1) std::fill_n(v.memory.data() + 40, 200, uint8_t{0x20});
+       if (step == 2) put_text(v, columns, 24, 9, " ");
+       return step < 2;
+     }},
+    // A grid of more than 8192 cells shows some words twice.
+    {"grid_of_110_rows", VideoMode::text80, 0, 110,
+     [](VideoAdapter& v, int columns, int step) {
+       if (step == 0) std::fill_n(v.memory.data(), 100, uint8_t{0x20});
+       if (step == 1) put_text(v, columns, 105, 0, kWanted);
+       return step < 1;
+     }},
+    // In memory below the screen's last row, until R6 shows more rows
+    // (R4 counts 32 in the mode's table).
+    {"rows_shown_made_more", VideoMode::text80, 0, 0,
+     [](VideoAdapter& v, int columns, int step) {
+       if (step == 0) put_text(v, columns, 30, 4, kWanted);
+       if (step == 1) v.crtc[6] = 31;
+       return step < 1;
+     }},
+    // Drawn on a graphics screen, a glyph at a time.
+    {"graphics_write", VideoMode::graphics320, 0, 0,
+     [](VideoAdapter& v, int, int step) {
+       if (step < static_cast<int>(kWanted.size()))
+         put_glyph(v, 20, 3 + step, static_cast<uint8_t>(kWanted[static_cast<size_t>(step)]));
+       return step + 1 < static_cast<int>(kWanted.size());
+     }},
+    // Looked for on a graphics screen, then the mode set to text with the
+    // text in memory already (and the text looked for before, another).
+    {"graphics_then_text", VideoMode::graphics640, 0, 0,
+     [](VideoAdapter& v, int, int step) {
+       if (step == 0) put_glyph(v, 2, 2, 'S');
+       if (step == 1) {
+         v.load_mode(VideoMode::text80);
+         std::fill_n(v.memory.data(), kVideoMemorySize, uint8_t{0});
+         put_text(v, 80, 9, 9, kWanted);
+       }
+       return step < 1;
+     }},
+};
+
+class TextAppearsTest : public ::testing::TestWithParam<Appearance> {};
+
+TEST_P(TextAppearsTest, IsSeenAtTheLookAfterItsLastWriteAndNotBefore) {
+  const Appearance& way = GetParam();
+  VideoAdapter video;
+  video.reset();
+  video.load_mode(way.mode);
+  video.crtc[12] = static_cast<uint8_t>(way.start >> 8);
+  video.crtc[13] = static_cast<uint8_t>(way.start);
+  if (way.rows != 0) {
+    video.crtc[4] = video.crtc[6] = static_cast<uint8_t>(way.rows);
+    video.crtc[9] = 1;
+  }
+  const auto shown = [&] {
+    for (const std::string& row : screen_rows(video))
+      if (row.find(kWanted) != std::string::npos) return true;
+    return false;
+  };
+  TextWatch watch;
+  // Another text first, as a script's wait-text before.
+  ASSERT_FALSE(watch.shows(video, "Press Q", false));
+  bool found = watch.shows(video, kWanted, false);
+  ASSERT_EQ(found, shown());
+  bool more = true;
+  for (int step = 0; more && !found; ++step) {
+    more = way.write(video, screen_text_geometry(video).columns, step);
+    found = watch.shows(video, kWanted, true);
+    ASSERT_EQ(found, shown()) << "after step " << step;
+  }
+  EXPECT_TRUE(found) << "the way's last write shows the text";
+  // Already there when a wait starts: its first look sees it.
+  TextWatch fresh;
+  EXPECT_TRUE(fresh.shows(video, kWanted, false));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, TextAppearsTest, ::testing::ValuesIn(kAppearances),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// A wait-text's looks after the screen turned from graphics to text: the
+// text looked for on the graphics screen is the one searched for then, not
+// the one looked for on the text screen before.
+TEST(TextWatchTest, ATextLookedForInGraphicsIsTheOneSearchedForWhenTheScreenTurnsToText) {
+  VideoAdapter video;
+  video.reset();
+  video.load_mode(VideoMode::text80);
+  const auto shown = [&](std::string_view wanted) {
+    for (const std::string& row : screen_rows(video))
+      if (row.find(wanted) != std::string::npos) return true;
+    return false;
+  };
+  TextWatch watch;
+  ASSERT_FALSE(watch.shows(video, "Press Q", false));
+  video.load_mode(VideoMode::graphics640);
+  ASSERT_FALSE(watch.shows(video, kWanted, false));
+  video.load_mode(VideoMode::text80);
+  put_text(video, 80, 1, 0, "Press Q");
+  ASSERT_FALSE(shown(kWanted));
+  EXPECT_FALSE(watch.shows(video, kWanted, true));
+  put_text(video, 80, 2, 0, kWanted);
+  EXPECT_TRUE(watch.shows(video, kWanted, true));
 }
 
 }  // namespace

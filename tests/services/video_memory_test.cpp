@@ -67,6 +67,13 @@ TEST(VideoMemory, TellsEveryReaderTheBlocksWrittenSinceItsLook) {
         ASSERT_EQ(std::set<int>(visited.begin(), visited.end()), expected)
             << "seed " << seed << " step " << step << " reader " << reader << " since " << looked[reader];
         ASSERT_EQ(visited.size(), expected.size()) << "a block visited twice, seed " << seed << " step " << step;
+        // The log as it comes, where it holds every block written since:
+        // the same blocks, some perhaps more than once.
+        if (memory.few_changed_since(looked[reader])) {
+          std::set<int> logged;
+          memory.for_each_logged_block(looked[reader], [&](int block) { logged.insert(block); });
+          ASSERT_EQ(logged, expected) << "the log, seed " << seed << " step " << step << " reader " << reader;
+        }
         looked[reader] = memory.changes();
       }
     }
