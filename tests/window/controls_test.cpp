@@ -309,7 +309,7 @@ TEST_F(Controls, HostKeysFollowTheLayoutsLetters) {
     const auto until = Clock::now() + std::chrono::milliseconds(1200);
     while (Clock::now() < until) ASSERT_TRUE(window_shows()) << c.nothing << " did something: " << last.describe();
     xdotool(std::string("key ") + c.mute);
-    EXPECT_TRUE(wait_until([&] { return !window_shows(); }, 5)) << c.mute << " says Muted";
+    EXPECT_TRUE(wait_until([&] { return !window_shows(); }, kPatience)) << c.mute << " says Muted";
     finish(*window, id);
   }
 }
@@ -538,12 +538,12 @@ TEST_F(Controls, TheRecordingMarkShowsWhileARecordingRuns) {
       return shot && shot->width == 704 && mark_red(*shot, 704 * 3 / 4, 704) > 20;
     };
     if (from_key) {
-      ASSERT_TRUE(wait_until(window_shows, 20, 0.2)) << last.describe();
+      ASSERT_TRUE(wait_until(window_shows, kPatience, 0.2)) << last.describe();
       EXPECT_EQ(mark_red(*shot, 0, 704), 0) << "no mark before a recording";
       xdotool("key ctrl+shift+r");
-      ASSERT_TRUE(wait_until([&] { return errors().find("Recording into") != std::string::npos; }, 10)) << errors();
+      ASSERT_TRUE(wait_until([&] { return errors().find("Recording into") != std::string::npos; }, kPatience)) << errors();
     }
-    ASSERT_TRUE(wait_until(marked, 10, 0.2)) << "the mark shows";
+    ASSERT_TRUE(wait_until(marked, kPatience, 0.2)) << "the mark shows";
     // The message's two seconds over, the mark stays, and only the mark
     // differs from the frame: the left half is the frame's.
     pause_for(kMessageSeconds + 0.5);
@@ -551,21 +551,21 @@ TEST_F(Controls, TheRecordingMarkShowsWhileARecordingRuns) {
     EXPECT_EQ(mark_red(*shot, 0, 704 / 2), 0);
     xdotool("key F12");
     const std::string saved = folder_ + "/wintest-001.png";
-    ASSERT_TRUE(wait_until([&] { return test::desktop::read_png(saved).has_value(); }, 5)) << errors();
+    ASSERT_TRUE(wait_until([&] { return test::desktop::read_png(saved).has_value(); }, kPatience)) << errors();
     const Comparison screenshot = test::desktop::compare_window(*test::desktop::read_png(saved), frame);
     EXPECT_TRUE(screenshot.same()) << "the mark is in no screenshot: " << screenshot.describe();
     if (from_key) {
       pause_for(kMessageSeconds + 0.5);
       xdotool("key ctrl+shift+r");
-      ASSERT_TRUE(wait_until([&] { return errors().find("Recording saved") != std::string::npos; }, 10)) << errors();
+      ASSERT_TRUE(wait_until([&] { return errors().find("Recording saved") != std::string::npos; }, kPatience)) << errors();
       // The saved message gone too: the frame alone again.
-      EXPECT_TRUE(wait_until(window_shows, kMessageSeconds + 5, 0.2)) << last.describe();
+      EXPECT_TRUE(wait_until(window_shows, kPatience, 0.2)) << last.describe();
       finish(*window, id);
     } else {
       // The program's end ends the recording, and the mark with it.
       xdotool("key Escape");
-      ASSERT_TRUE(wait_until([&] { return shell("xdotool getwindowname " + id).output == "WINTEST - ended"; }, 10));
-      EXPECT_TRUE(wait_until([&] { return !marked() && shot && shot->width == 704; }, 5)) << "the mark goes at the end";
+      ASSERT_TRUE(wait_until([&] { return shell("xdotool getwindowname " + id).output == "WINTEST - ended"; }, kPatience));
+      EXPECT_TRUE(wait_until([&] { return !marked() && shot && shot->width == 704; }, kPatience)) << "the mark goes at the end";
       xdotool("key space");
       EXPECT_EQ(window->wait(10), 0) << errors();
     }
@@ -607,13 +607,15 @@ TEST_F(Controls, TheOverlayFitsASmallWindow) {
       [&] { return picture() && black_right_edge(*shot, 8, 0, 288) && shot->at(4, 4) == 0 && lit() > 0; }, 20, 0.2));
   const int plain = lit();
   xdotool("key ctrl+shift+h");
-  ASSERT_TRUE(wait_until([&] { return picture() && lit() > plain + 1000; }, 5)) << "the help shows";
+  ASSERT_TRUE(wait_until([&] { return picture() && lit() > plain + 1000; }, kPatience)) << "the help shows";
   EXPECT_TRUE(black_right_edge(*shot, 8, 0, 288)) << "the help is cut at the right edge";
   xdotool("key ctrl+shift+h");
-  ASSERT_TRUE(wait_until([&] { return picture() && lit() == plain; }, 5)) << "the help goes";
+  ASSERT_TRUE(wait_until([&] { return picture() && lit() == plain; }, kPatience))
+      << "the help goes: " << (shot ? std::to_string(lit()) : std::string("no picture")) << " pixels lit, " << plain
+      << " before it showed";
   xdotool("key F12");
-  ASSERT_TRUE(wait_until([&] { return errors().find("screenshot ") != std::string::npos; }, 5)) << errors();
-  ASSERT_TRUE(wait_until([&] { return picture() && lit() > plain + 300; }, 5)) << "the message shows";
+  ASSERT_TRUE(wait_until([&] { return errors().find("screenshot ") != std::string::npos; }, kPatience)) << errors();
+  ASSERT_TRUE(wait_until([&] { return picture() && lit() > plain + 300; }, kPatience)) << "the message shows";
   EXPECT_TRUE(black_right_edge(*shot, 8, 0, 288)) << "the message is cut at the right edge";
   finish(*window, id);
 }
