@@ -77,7 +77,7 @@ def main():
         for _, bin_dir in builds:
             with tempfile.TemporaryDirectory() as folder:
                 seconds, instructions, _ = run(bin_dir, program, os.path.join(docs, keys), run_for, folder)
-            cells.append("%.1fM | %.0fk" % (instructions / 1e6, instructions / seconds / 1e3))
+            cells.append("%.2fM | %.0fk" % (instructions / 1e6, instructions / seconds / 1e3))
         print("| %s | %.1f | %s |" % (keys[:-5], seconds, " | ".join(cells)))
     print()
     print("| wait-text | " + " | ".join("%s: wait-text | %s: waits | %s: more" % (n, n, n) for n, _ in builds) + " |")
@@ -93,7 +93,7 @@ def main():
                 _, wait_count, wait_screen = run(bin_dir, program, waits, run_for, folder)
                 if text_screen != wait_screen:
                     sys.exit("%s: the script with waits ends on another screen" % keys)
-            cells.append("%.1fM | %.1fM | %+.1f%%" % (text_count / 1e6, wait_count / 1e6, (text_count / wait_count - 1) * 100))
+            cells.append("%.3fM | %.3fM | %+.1f%%" % (text_count / 1e6, wait_count / 1e6, (text_count / wait_count - 1) * 100))
         print("| %s | %s |" % (keys[:-5], " | ".join(cells)))
 
 
