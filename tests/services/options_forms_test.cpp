@@ -9,28 +9,14 @@
 #include <sstream>
 
 #include "runner/options.h"
+#include "support/parse.h"
 #include "support/run.h"
 
 namespace cga {
 namespace {
 
-struct Parse {
-  int status = -1;  // -1: accepted
-  std::string message;
-  Options options;
-};
-Parse parse(const std::vector<std::string>& args) {
-  std::vector<const char*> argv = {"tumbrix"};
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  Parse out;
-  try {
-    out.options = parse_options("TUMBRIX", static_cast<int>(argv.size()), argv.data());
-  } catch (const OptionsExit& e) {
-    out.status = e.status;
-    out.message = e.message;
-  }
-  return out;
-}
+using test::Parse;
+using test::parse;
 
 // What an accepted command line set, one field a word, defaults left out.
 std::string summary(const Options& o) {

@@ -15,6 +15,7 @@
 
 #include "runner/options.h"
 #include "runner/settings.h"
+#include "support/parse.h"
 #include "support/run.h"
 
 namespace cga {
@@ -26,23 +27,8 @@ using namespace std::chrono_literals;
 void write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // The options from `args` (a --config FILE among them), or the refusal.
-struct Parse {
-  int status = -1;  // -1: accepted
-  std::string message;
-  Options options;
-};
-Parse parse(const std::vector<std::string>& args) {
-  std::vector<const char*> argv = {"tumbrix"};
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  Parse out;
-  try {
-    out.options = parse_options("TUMBRIX", static_cast<int>(argv.size()), argv.data());
-  } catch (const OptionsExit& e) {
-    out.status = e.status;
-    out.message = e.message;
-  }
-  return out;
-}
+using test::Parse;
+using test::parse;
 
 TEST(SettingsFile, EveryRefusalIsOneLineNamingTheFileTheLineAndTheSetting) {
   const std::string file = test::fresh_folder() + "/settings.toml";
