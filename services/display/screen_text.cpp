@@ -247,12 +247,9 @@ bool ScreenText::update_graphics(const VideoAdapter& video) {
   const int shift = video.hires_graphics() ? 0 : 1;
   const uint64_t cells = video.hires_graphics() ? 0xFFFF : 0xFF;
   video.memory.for_each_changed_block(seen_, [&](int block) {
-    const int offset = block * VideoMemory::kBlockBytes;
-    const int within = offset & 0x1FFF;
-    const int line = within / 80;
-    if (line >= 100) return;  // the 192 bytes after each bank are not shown
-    const int y = line * 2 + ((offset & 0x2000) ? 1 : 0);
-    const int first = within % 80 >> shift;
+    const auto [y, byte] = VideoMemory::graphics_place(block);
+    if (y < 0) return;  // not shown
+    const int first = byte >> shift;
     pending_[static_cast<size_t>(y / 8)][static_cast<size_t>(first / 64)] |= cells << (first % 64);
   });
   bool any = false;

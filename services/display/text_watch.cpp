@@ -189,16 +189,10 @@ bool TextWatch::shows_in_graphics(const VideoAdapter& video, std::string_view te
       // lines among them.
       if (again) rows = 0;
       video.memory.for_each_changed_block(seen_, [&](int block) {
-        // A block lies within one scan line: 80 bytes a line, 100 lines
-        // a bank, the even lines in the first bank and the odd ones in the
-        // second.
-        const int offset = block * VideoMemory::kBlockBytes;
-        const int within = offset & 0x1FFF;
-        const int line = within / 80;
-        if (line >= 100) return;  // the 192 bytes after each bank are not shown
-        const int y = line * 2 + ((offset & 0x2000) ? 1 : 0);
+        const auto [y, byte] = VideoMemory::graphics_place(block);
+        if (y < 0) return;
         rows |= 1u << (y / 8);
-        if (y % 8 == line_) sift(video, y / 8, within % 80 / VideoMemory::kBlockBytes * per_block, per_block);
+        if (y % 8 == line_) sift(video, y / 8, byte / VideoMemory::kBlockBytes * per_block, per_block);
       });
     }
   } else if (again) {

@@ -75,6 +75,22 @@ class VideoMemory {
   // few compares a block, not a look at every block's count).
   bool few_changed_since(uint64_t since) const { return since >= log_floor_ && since >= all_; }
 
+  // Where a block lies on a graphics screen: a block lies within one scan
+  // line (80 bytes a line, 100 lines a bank, the even lines in the first
+  // bank and the odd ones in the second). `y` is -1 for the 192 bytes after
+  // each bank, which are not shown; `byte` is its first within the line.
+  struct GraphicsPlace {
+    int y;
+    int byte;
+  };
+  static GraphicsPlace graphics_place(int block) {
+    const int offset = block * kBlockBytes;
+    const int within = offset & 0x1FFF;
+    const int line = within / 80;
+    if (line >= 100) return {-1, 0};
+    return {line * 2 + ((offset & 0x2000) ? 1 : 0), within % 80};
+  }
+
   // Calls `visit(block)` for every entry of the log written after the count
   // `since`, newest first, where few_changed_since(since): a block written,
   // another, then the first again is visited twice. For a reader to whom a
